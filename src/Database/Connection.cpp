@@ -1,0 +1,93 @@
+// Opening connections with the per-connection settings every reader and writer relies on.
+#include "Database/Connection.hpp"
+
+#include <sqlite3.h>
+
+#include "Database/DatabaseError.hpp"
+
+namespace vorn::db {
+
+namespace {
+
+constexpr const char* kSchemaCheck = "SELECT * FROM sqlite_master LIMIT 1";
+
+}  // namespace
+
+void Connection::Closer::operator()(sqlite3* db) const noexcept {
+  // Never throw from a destructor; v2 also copes with statements that outlive the connection.
+  sqlite3_close_v2(db);
+}
+
+Connection::Connection(sqlite3* db) : db_(db) {}
+
+Connection Connection::openReadWrite(const std::string& path) {
+  return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false);
+}
+
+Connection Connection::openReadOnly(const std::string& path) { return open(path, SQLITE_OPEN_READONLY, true); }
+
+Connection Connection::openInMemory() {
+  return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, false);
+}
+
+Connection Connection::open(const std::string& path, int flags, bool readOnly) {
+  sqlite3* raw = nullptr;
+  // The handle is allocated even when the open fails; own it first so it is always closed.
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  Connection connection(raw);
+  if (rc != SQLITE_OK) throw DatabaseError::fromConnection(raw, rc);
+  connection.configure(readOnly);
+  return connection;
+}
+
+void Connection::configure(bool readOnly) {
+  sqlite3* db = db_.get();
+  // Double-quoted texts are identifiers only, in schema and data statements alike.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  if (readOnly) {
+    execute("PRAGMA foreign_keys = ON");
+    sqlite3_extended_result_codes(db, 1);
+  } else {
+    sqlite3_extended_result_codes(db, 1);
+    execute("PRAGMA foreign_keys = ON");
+  }
+  // Reading the schema once makes a file that is no database fail here rather than later.
+  Statement check = prepare(kSchemaCheck);
+  check.step();
+}
+
+void Connection::execute(std::string_view sql, std::vector<Value> arguments) {
+  std::string_view rest = sql;
+  bool first = true;
+  while (!rest.empty()) {
+    std::string_view tail;
+    Statement statement(db_.get(), rest, &tail);
+    rest = tail;
+    if (statement.isEmpty()) continue;
+    if (first) {
+      statement.bind(std::move(arguments));
+      first = false;
+    }
+    while (statement.step()) {
+    }
+  }
+}
+
+Statement Connection::prepare(std::string_view sql, std::vector<Value> arguments) const {
+  Statement statement(db_.get(), sql);
+  if (!arguments.empty()) statement.bind(std::move(arguments));
+  return statement;
+}
+
+std::int64_t Connection::fetchInteger(std::string_view sql, std::vector<Value> arguments) const {
+  Statement statement = prepare(sql, std::move(arguments));
+  if (!statement.step()) return 0;
+  return statement.row().integer(0);
+}
+
+std::int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
+
+bool Connection::isInsideTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
+}  // namespace vorn::db

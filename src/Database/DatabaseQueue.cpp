@@ -1,0 +1,44 @@
+// Serial access to one connection, with read and write transactions that end on every path.
+#include "Database/DatabaseQueue.hpp"
+
+namespace vorn::db {
+
+namespace {
+
+// Runs `work` between `begin` and COMMIT; rolls back when it throws and a transaction is still open.
+template <class Work>
+void inTransaction(Connection& connection, const char* begin, Work&& work) {
+  connection.execute(begin);
+  try {
+    work();
+    connection.execute("COMMIT TRANSACTION");
+  } catch (...) {
+    if (connection.isInsideTransaction()) {
+      try {
+        connection.execute("ROLLBACK TRANSACTION");
+      } catch (...) {
+        // The original failure is the one worth reporting.
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+void DatabaseQueue::readBlock(const std::function<void(const Connection&)>& work) {
+  std::lock_guard lock(mutex_);
+  inTransaction(connection_, "BEGIN DEFERRED TRANSACTION", [&] { work(connection_); });
+}
+
+void DatabaseQueue::writeBlock(const std::function<void(Connection&)>& work) {
+  std::lock_guard lock(mutex_);
+  inTransaction(connection_, "BEGIN IMMEDIATE TRANSACTION", [&] { work(connection_); });
+}
+
+void DatabaseQueue::exclusiveBlock(const std::function<void(Connection&)>& work) {
+  std::lock_guard lock(mutex_);
+  work(connection_);
+}
+
+}  // namespace vorn::db

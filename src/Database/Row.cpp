@@ -1,0 +1,69 @@
+// The current row of a statement, read in place through the sqlite3 column API.
+#include "Database/Row.hpp"
+
+#include <sqlite3.h>
+
+#include "Database/ColumnName.hpp"
+#include "Database/DatabaseError.hpp"
+#include "Database/Statement.hpp"
+
+namespace vorn::db {
+
+Row::Row(const Statement& statement) : statement_(&statement) {}
+
+int Row::columnCount() const { return statement_->columnCount(); }
+
+const std::string& Row::columnName(int index) const { return statement_->columnName(index); }
+
+std::optional<int> Row::indexOf(std::string_view name) const {
+  const std::string folded = detail::foldedColumnName(name);
+  for (int i = 0; i < columnCount(); ++i)
+    if (statement_->foldedColumnName(i) == folded) return i;
+  return std::nullopt;
+}
+
+int Row::type(int index) const { return sqlite3_column_type(statement_->handle(), index); }
+
+bool Row::isNull(int index) const { return type(index) == SQLITE_NULL; }
+
+std::string_view Row::rawText(int index) const {
+  sqlite3_stmt* raw = statement_->handle();
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, index));
+  if (text == nullptr) return {};
+  return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, index)));
+}
+
+double Row::real(int index) const { return sqlite3_column_double(statement_->handle(), index); }
+
+std::int64_t Row::integer(int index) const { return sqlite3_column_int64(statement_->handle(), index); }
+
+Value Row::value(int index) const {
+  sqlite3_stmt* raw = statement_->handle();
+  switch (type(index)) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(raw, index)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(raw, index));
+    case SQLITE_TEXT: return Value(std::string(rawText(index)));
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(raw, index));
+      auto size = static_cast<std::size_t>(sqlite3_column_bytes(raw, index));
+      return Value(bytes == nullptr ? Blob{} : Blob(bytes, bytes + size));
+    }
+    default: return Value();
+  }
+}
+
+std::string Row::description() const {
+  std::string out = "[";
+  for (int i = 0; i < columnCount(); ++i) {
+    if (i > 0) out += " ";
+    out += columnName(i) + ":" + value(i).description();
+  }
+  out += "]";
+  return out;
+}
+
+std::string Row::sql() const { return trimmedStatement(statement_->sql()); }
+
+const std::vector<Value>& Row::arguments() const { return statement_->arguments(); }
+
+}  // namespace vorn::db

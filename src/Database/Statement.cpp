@@ -1,0 +1,83 @@
+// Prepared statements: preparing, binding remembered arguments, stepping with errors that name the SQL.
+#include "Database/Statement.hpp"
+
+#include <sqlite3.h>
+
+#include "Database/ColumnName.hpp"
+#include "Database/DatabaseError.hpp"
+
+namespace vorn::db {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+void Statement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
+  // The result repeats the last step's error, which was reported already.
+  sqlite3_finalize(statement);
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql) : Statement(db, sql, nullptr) {}
+
+Statement::Statement(sqlite3* db, std::string_view sql, std::string_view* tail) : db_(db) {
+  sqlite3_stmt* raw = nullptr;
+  const char* rest = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &rest);
+  statement_.reset(raw);
+  if (rc != SQLITE_OK) throw DatabaseError::fromConnection(db, rc, std::string(sql));
+  if (tail != nullptr) *tail = sql.substr(static_cast<std::size_t>(rest - sql.data()));
+  if (raw == nullptr) return;
+  sql_ = sqlite3_sql(raw);
+  int count = sqlite3_column_count(raw);
+  columnNames_.reserve(count);
+  foldedColumnNames_.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(raw, i);
+    columnNames_.emplace_back(name != nullptr ? name : "");
+    foldedColumnNames_.push_back(detail::foldedColumnName(columnNames_.back()));
+  }
+}
+
+void Statement::bind(std::vector<Value> arguments) {
+  sqlite3_stmt* raw = statement_.get();
+  sqlite3_reset(raw);
+  sqlite3_clear_bindings(raw);
+  arguments_ = std::move(arguments);
+  for (std::size_t i = 0; i < arguments_.size(); ++i) {
+    int position = static_cast<int>(i) + 1;
+    int rc = std::visit(
+        Overloaded{
+            [&](std::monostate) { return sqlite3_bind_null(raw, position); },
+            [&](std::int64_t integer) { return sqlite3_bind_int64(raw, position, integer); },
+            [&](double real) { return sqlite3_bind_double(raw, position, real); },
+            [&](const std::string& text) {
+              return sqlite3_bind_text64(raw, position, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            },
+            [&](const Blob& blob) {
+              return sqlite3_bind_blob64(raw, position, blob.data(), blob.size(), SQLITE_TRANSIENT);
+            },
+        },
+        arguments_[i].storage());
+    if (rc != SQLITE_OK) throw DatabaseError::fromConnection(db_, rc, sql_);
+  }
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(statement_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw DatabaseError::fromConnection(db_, rc, sql_);
+}
+
+void Statement::reset() { sqlite3_reset(statement_.get()); }
+
+int Statement::columnCount() const { return static_cast<int>(columnNames_.size()); }
+
+}  // namespace vorn::db

@@ -1,0 +1,35 @@
+// Lenient reading of tool arguments: trimmed texts, integers from any JSON number, ids of "get_meetings".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vorn {
+
+struct MCPToolArguments {
+  MCPToolArguments() = delete;
+
+  // The value under `key` when it is a JSON text, blanks trimmed; none when missing, another kind, or blank.
+  static std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key);
+  // The same, but throws MCPError "\"{key}\" is required." when there is none.
+  static std::string string(const nlohmann::json& arguments, std::string_view key);
+  // The value under `key` as a 64-bit integer when it is a JSON number or true/false: fractions cut toward
+  // zero, values beyond the range clamped to it. Texts, null, lists and objects give none.
+  static std::optional<std::int64_t> integer(const nlohmann::json& arguments, std::string_view key);
+  // The "limit" of the meeting lists: 20 when none, clamped to 1 to 200.
+  static std::int64_t limit(const nlohmann::json& arguments);
+
+  // `integer(key)`, else `fallback`, clamped to [lowest, highest].
+  static std::int64_t clampedInteger(const nlohmann::json& arguments, std::string_view key, std::int64_t fallback,
+                                     std::int64_t lowest, std::int64_t highest);
+
+  // The id text of one "get_meetings" element: a text trimmed of blanks, a number in plain decimal,
+  // anything else its compact JSON form (which, in practice, names no meeting).
+  static std::string idText(const nlohmann::json& element);
+};
+
+}  // namespace vorn

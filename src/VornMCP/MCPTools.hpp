@@ -1,0 +1,53 @@
+// The five tools: argument reading, library queries, and the texts written for the model.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "VornMCP/MCPDates.hpp"
+#include "VornStore/Models.hpp"
+
+namespace vorn {
+
+class MeetingLibrary;
+
+class MCPTools {
+ public:
+  struct Result {
+    std::string text;
+    bool isError = false;
+    friend bool operator==(const Result&, const Result&) = default;
+  };
+
+  explicit MCPTools(MCPDates dates) : dates_(std::move(dates)) {}
+
+  // Runs the named tool; never throws: failures come back with isError.
+  Result call(const std::string& name, const nlohmann::json& arguments, MeetingLibrary& library) const;
+
+  // The meeting's header and its two notes sections.
+  std::string notes(const Meeting& meeting) const;
+  // The meeting's heading block.
+  std::string header(const Meeting& meeting) const;
+  // The meeting's summary line.
+  std::string listItem(const Meeting& meeting) const;
+
+  const MCPDates& dates() const { return dates_; }
+
+ private:
+  // The tools that have operations of their own; each returns its text or throws.
+  std::string listMeetings(const nlohmann::json& arguments, MeetingLibrary& library) const;
+  std::string searchMeetings(const nlohmann::json& arguments, MeetingLibrary& library) const;
+  std::string getMeetings(const nlohmann::json& arguments, MeetingLibrary& library) const;
+  std::string transcript(const nlohmann::json& arguments, MeetingLibrary& library) const;
+
+  // The meeting's length in whole minutes, halves away from zero; none without an end.
+  static std::optional<std::int64_t> minutes(const Meeting& meeting);
+
+  MCPDates dates_;
+};
+
+}  // namespace vorn
