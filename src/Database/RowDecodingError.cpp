@@ -7,7 +7,12 @@ namespace vorn::db {
 
 namespace {
 
-std::string quotedName(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quotedName(std::string_view name) {
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted.append(1, '"').append(name).append(1, '"');
+  return quoted;
+}
 
 // The "row: ..., sql: `...`, arguments: [...]" parts shared by every description.
 std::string context(const Row& row) {

@@ -13,6 +13,8 @@ namespace vorn {
 struct MCPToolArguments {
   MCPToolArguments() = delete;
 
+  // The value under `key`, or null when it is missing; a value that is not an object has no members.
+  static const nlohmann::json* member(const nlohmann::json& arguments, std::string_view key);
   // The value under `key` when it is a JSON text, blanks trimmed; none when missing, another kind, or blank.
   static std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key);
   // The same, but throws MCPError "\"{key}\" is required." when there is none.

@@ -1,0 +1,112 @@
+// Tool arguments are read leniently: wrong kinds count as absent and integers are clamped, never rejected.
+#include "VornMCP/MCPToolArguments.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "VornMCP/MCPError.hpp"
+#include "VornStore/Text.hpp"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+// 2^63: the first double above the 64-bit range; -2^63 itself is still inside.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+// Cuts toward zero and clamps to the 64-bit range; a plain cast would be undefined outside it.
+std::optional<std::int64_t> truncated(double value) {
+  if (std::isnan(value)) return std::nullopt;
+  if (value >= kTwoTo63) return kInt64Max;
+  if (value < -kTwoTo63) return kInt64Min;
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+const json* MCPToolArguments::member(const json& arguments, std::string_view key) {
+  if (!arguments.is_object()) return nullptr;
+  const auto found = arguments.find(key);
+  return found == arguments.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> MCPToolArguments::optionalString(const json& arguments, std::string_view key) {
+  const json* value = member(arguments, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  std::string trimmed = text::trimBlanks(value->get_ref<const std::string&>());
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+std::string MCPToolArguments::string(const json& arguments, std::string_view key) {
+  std::optional<std::string> value = optionalString(arguments, key);
+  if (!value) throw MCPError("\"" + std::string(key) + "\" is required.");
+  return *std::move(value);
+}
+
+std::optional<std::int64_t> MCPToolArguments::integer(const json& arguments, std::string_view key) {
+  const json* value = member(arguments, key);
+  if (value == nullptr) return std::nullopt;
+  switch (value->type()) {
+    case json::value_t::number_integer:
+      return value->get<std::int64_t>();
+    case json::value_t::number_unsigned: {
+      const auto unsignedValue = value->get<std::uint64_t>();
+      if (unsignedValue > static_cast<std::uint64_t>(kInt64Max)) return kInt64Max;
+      return static_cast<std::int64_t>(unsignedValue);
+    }
+    case json::value_t::number_float:
+      return truncated(value->get<double>());
+    case json::value_t::boolean:
+      return value->get<bool>() ? 1 : 0;
+    case json::value_t::null:
+    case json::value_t::object:
+    case json::value_t::array:
+    case json::value_t::string:
+    case json::value_t::binary:
+    case json::value_t::discarded:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::int64_t MCPToolArguments::clampedInteger(const json& arguments, std::string_view key, std::int64_t fallback,
+                                              std::int64_t lowest, std::int64_t highest) {
+  return std::clamp(integer(arguments, key).value_or(fallback), lowest, highest);
+}
+
+std::int64_t MCPToolArguments::limit(const json& arguments) { return clampedInteger(arguments, "limit", 20, 1, 200); }
+
+std::string MCPToolArguments::idText(const json& element) {
+  switch (element.type()) {
+    case json::value_t::string:
+      return text::trimBlanks(element.get_ref<const std::string&>());
+    case json::value_t::number_integer:
+      return std::to_string(element.get<std::int64_t>());
+    case json::value_t::number_unsigned:
+      return std::to_string(element.get<std::uint64_t>());
+    case json::value_t::number_float: {
+      // A whole number such as 42.0 names the same meeting as 42; other values keep their shortest form.
+      const double value = element.get<double>();
+      if (std::trunc(value) == value && value >= -kTwoTo63 && value < kTwoTo63)
+        return std::to_string(static_cast<std::int64_t>(value));
+      break;
+    }
+    case json::value_t::null:
+    case json::value_t::object:
+    case json::value_t::array:
+    case json::value_t::boolean:
+    case json::value_t::binary:
+    case json::value_t::discarded:
+      break;
+  }
+  return text::trimBlanks(element.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+}  // namespace vorn

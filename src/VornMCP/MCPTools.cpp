@@ -1,0 +1,214 @@
+// The five tools: dispatch, argument checks in their fixed order, the library's reads and the paged texts.
+#include "VornMCP/MCPTools.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "VornMCP/MCPError.hpp"
+#include "VornMCP/MCPSchemas.hpp"
+#include "VornMCP/MCPToolArguments.hpp"
+#include "VornMCP/MeetingLibrary.hpp"
+#include "VornStore/Text.hpp"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+using Arguments = MCPToolArguments;
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+// 2^63: the first double above the 64-bit range; -2^63 itself is still inside.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr std::string_view kPartSeparator = "\n\n---\n\n";
+// Only a throw of something that is not a std::exception lands here.
+constexpr std::string_view kUnexpectedFailure = "The tool failed unexpectedly.";
+
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
+  std::string out;
+  for (const std::string& piece : pieces) {
+    if (&piece != &pieces.front()) out += separator;
+    out += piece;
+  }
+  return out;
+}
+
+// A title of no characters at all; a title of blanks is shown as it is.
+std::string shownTitle(const Meeting& meeting) { return meeting.title.empty() ? "Untitled meeting" : meeting.title; }
+
+std::string noMeetingWithId(const std::string& id) { return "No meeting with id " + id + "."; }
+
+// The meeting named by the client's id, or the failure that names the id.
+Meeting requireMeeting(MeetingLibrary& library, const std::string& id) {
+  std::optional<Meeting> meeting = library.meeting(id);
+  if (!meeting) throw MCPError(noMeetingWithId(id));
+  return *std::move(meeting);
+}
+
+// The text a client sees must be UTF-8 even when a stored or received text was not.
+MCPTools::Result result(std::string_view text, bool isError) {
+  return {text::isValidUtf8(text) ? std::string(text) : text::repairUtf8(text), isError};
+}
+
+std::string listFooter(std::int64_t offset, std::int64_t count, std::int64_t total) {
+  const std::int64_t end = offset + count;
+  const std::string first = std::to_string(offset + 1);
+  if (end < total)
+    return "(meetings " + first + " to " + std::to_string(end) + " of " + std::to_string(total) +
+           "; call again with offset " + std::to_string(end) + " for more)";
+  if (offset > 0) return "(meetings " + first + " to " + std::to_string(end) + " of " + std::to_string(total) + ")";
+  if (total == 1) return "(1 meeting)";
+  return "(all " + std::to_string(total) + " meetings)";
+}
+
+std::string transcriptFooter(std::int64_t offset, std::int64_t count, std::int64_t total) {
+  const std::int64_t end = offset + count;
+  const std::string first = std::to_string(offset + 1);
+  if (end < total)
+    return "(lines " + first + " to " + std::to_string(end) + " of " + std::to_string(total) +
+           "; call again with offset " + std::to_string(end) + " for more)";
+  if (offset > 0)
+    return "(end of transcript: lines " + first + " to " + std::to_string(end) + " of " + std::to_string(total) + ")";
+  return "(end of transcript: all " + std::to_string(total) + " lines)";
+}
+
+std::string transcriptLineText(const TranscriptLine& line) {
+  return "[" + formatTimestamp(line.start) + "] " + line.displaySpeaker() + ": " + line.text;
+}
+
+std::string matchLine(const MeetingLibrary::Match& match) {
+  std::string line = "  matched in " + std::string(MeetingLibrary::Match::rawValue(match.place));
+  if (match.at) line += " at " + formatTimestamp(*match.at);
+  return line + ": " + match.excerpt;
+}
+
+}  // namespace
+
+MCPTools::Result MCPTools::call(const std::string& name, const json& arguments, MeetingLibrary& library) const {
+  try {
+    if (name == "list_meetings") return result(listMeetings(arguments, library), false);
+    if (name == "search_meetings") return result(searchMeetings(arguments, library), false);
+    if (name == "get_meeting") {
+      const std::string id = Arguments::string(arguments, "id");
+      return result(notes(requireMeeting(library, id)), false);
+    }
+    if (name == "get_meetings") return result(getMeetings(arguments, library), false);
+    if (name == "get_transcript") return result(transcript(arguments, library), false);
+    return result("Unknown tool: " + name, true);
+  } catch (const std::exception& error) {
+    // MCPError, the database's errors and anything else alike: the description is the whole answer.
+    return result(error.what(), true);
+  } catch (...) {
+    return result(kUnexpectedFailure, true);
+  }
+}
+
+std::string MCPTools::listMeetings(const json& arguments, MeetingLibrary& library) const {
+  const std::int64_t offset = Arguments::clampedInteger(arguments, "offset", 0, 0, kInt64Max);
+  std::optional<Date> since, until;
+  if (auto text = Arguments::optionalString(arguments, "since")) since = dates_.bound(*text, false);
+  if (auto text = Arguments::optionalString(arguments, "until")) until = dates_.bound(*text, true);
+  const std::int64_t limit = Arguments::limit(arguments);
+
+  const MeetingLibrary::MeetingPage page = library.list(limit, offset, since, until);
+  if (page.total == 0) return "No meetings found.";
+  if (page.meetings.empty())
+    return "(offset " + std::to_string(offset) + " is past the end: " + std::to_string(page.total) + " meetings match)";
+
+  std::string out;
+  for (const Meeting& meeting : page.meetings) out += listItem(meeting) + "\n";
+  const auto count = static_cast<std::int64_t>(page.meetings.size());
+  return out + "\n" + listFooter(offset, count, page.total);
+}
+
+std::string MCPTools::searchMeetings(const json& arguments, MeetingLibrary& library) const {
+  const std::string query = Arguments::string(arguments, "query");
+  const std::int64_t limit = Arguments::limit(arguments);
+
+  const std::vector<Meeting> meetings = library.search(query, limit);
+  if (meetings.empty()) return "No meetings match.";
+
+  std::vector<std::string> entries;
+  entries.reserve(meetings.size());
+  for (const Meeting& meeting : meetings) {
+    std::string entry = listItem(meeting);
+    if (std::optional<MeetingLibrary::Match> match = library.match(meeting.id, query)) entry += "\n" + matchLine(*match);
+    entries.push_back(std::move(entry));
+  }
+  return joined(entries, "\n");
+}
+
+std::string MCPTools::getMeetings(const json& arguments, MeetingLibrary& library) const {
+  const json* ids = Arguments::member(arguments, "ids");
+  if (ids == nullptr || !ids->is_array() || ids->empty()) throw MCPError("\"ids\" must be a list of meeting ids.");
+  if (ids->size() > MCPSchemas::batchLimit)
+    throw MCPError("At most " + std::to_string(MCPSchemas::batchLimit) + " ids at a time; got " +
+                   std::to_string(ids->size()) + ".");
+
+  std::vector<std::string> parts;
+  parts.reserve(ids->size());
+  for (const json& element : *ids) {
+    const std::string id = Arguments::idText(element);
+    std::optional<Meeting> meeting = library.meeting(id);
+    parts.push_back(meeting ? notes(*meeting) : "# Not found\n\n" + noMeetingWithId(id));
+  }
+  return joined(parts, kPartSeparator);
+}
+
+std::string MCPTools::transcript(const json& arguments, MeetingLibrary& library) const {
+  const std::string id = Arguments::string(arguments, "id");
+  const Meeting meeting = requireMeeting(library, id);
+  const std::int64_t offset = Arguments::clampedInteger(arguments, "offset", 0, 0, kInt64Max);
+  const std::int64_t limit = Arguments::clampedInteger(arguments, "limit", 2000, 1, 5000);
+
+  const MeetingLibrary::TranscriptPage page = library.transcript(meeting.id, offset, limit);
+  const std::string head = header(meeting) + "\n\n";
+  if (page.total == 0) return head + "(no transcript)";
+  if (page.lines.empty())
+    return head + "(offset " + std::to_string(offset) + " is past the end: the transcript has " +
+           std::to_string(page.total) + " lines)";
+
+  std::string out = head;
+  for (const TranscriptLine& line : page.lines) out += transcriptLineText(line) + "\n";
+  const auto count = static_cast<std::int64_t>(page.lines.size());
+  return out + "\n" + transcriptFooter(offset, count, page.total);
+}
+
+std::optional<std::int64_t> MCPTools::minutes(const Meeting& meeting) {
+  if (!meeting.endedAt) return std::nullopt;
+  const double rounded = std::round((meeting.endedAt->sinceReferenceDate - meeting.createdAt.sinceReferenceDate) / 60);
+  // Only dates far outside the calendar get here; such a length is left out rather than made up.
+  if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) return std::nullopt;
+  return static_cast<std::int64_t>(rounded);
+}
+
+std::string MCPTools::listItem(const Meeting& meeting) const {
+  std::vector<std::string> parts{dates_.show(meeting.createdAt), shownTitle(meeting)};
+  if (const auto length = minutes(meeting)) parts.push_back(std::to_string(*length) + " min");
+  if (meeting.status != MeetingStatus::ready) parts.emplace_back(rawValue(meeting.status));
+  if (!meeting.attendees.empty()) parts.push_back("with " + joined(meeting.attendees, ", "));
+  return "- " + meeting.id + ": " + joined(parts, " \u00B7 ");
+}
+
+std::string MCPTools::header(const Meeting& meeting) const {
+  std::vector<std::string> lines{"# " + shownTitle(meeting), "", "- id: " + meeting.id,
+                                 "- started: " + dates_.show(meeting.createdAt)};
+  if (const auto length = minutes(meeting)) lines.push_back("- length: " + std::to_string(*length) + " min");
+  if (meeting.status != MeetingStatus::ready) lines.push_back("- status: " + std::string(rawValue(meeting.status)));
+  if (!meeting.attendees.empty()) lines.push_back("- attendees: " + joined(meeting.attendees, ", "));
+  return joined(lines, "\n");
+}
+
+std::string MCPTools::notes(const Meeting& meeting) const {
+  const std::string userNotes = text::trimWhiteSpaceAndLineBreaks(meeting.userNotes);
+  const std::string enhancedNotes = text::trimWhiteSpaceAndLineBreaks(meeting.enhancedNotes.value_or(""));
+  return joined({header(meeting), "", "## My notes", "", userNotes.empty() ? "(none)" : userNotes, "",
+                 "## Enhanced notes", "", enhancedNotes.empty() ? "(not enhanced yet)" : enhancedNotes},
+                "\n");
+}
+
+}  // namespace vorn
