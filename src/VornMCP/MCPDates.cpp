@@ -89,15 +89,19 @@ std::optional<Date> readBareDay(std::string_view text, const icu::TimeZone& zone
   // Out-of-range months and days carry over; a midnight the zone skips becomes the first moment after it.
   calendar->setLenient(true);
   calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-  calendar->clear();
-  calendar->set(static_cast<int32_t>(year), static_cast<int32_t>(month), static_cast<int32_t>(day));
+  const auto firstMoment = [&](std::int64_t dayOfMonth, UErrorCode& status) {
+    calendar->clear();
+    calendar->set(static_cast<int32_t>(year), static_cast<int32_t>(month), static_cast<int32_t>(dayOfMonth));
+    return calendar->getTime(status);
+  };
   UErrorCode status = U_ZERO_ERROR;
-  const UDate start = calendar->getTime(status);
+  const UDate start = firstMoment(day, status);
   if (U_FAILURE(status)) return std::nullopt;
   if (!end) return dateFromUDate(start);
-  // The same local time on the next day: 23 or 25 hours on when daylight-saving time changes.
-  calendar->add(UCAL_DATE, 1, status);
-  const UDate next = calendar->getTime(status);
+  // The day ends where the next one begins: 23 or 25 hours on when daylight-saving time changes,
+  // and never past the next day's first moment where a zone skips midnight.
+  if (!fitsInt32(day + 1)) return std::nullopt;
+  const UDate next = firstMoment(day + 1, status);
   if (U_FAILURE(status)) return std::nullopt;
   return Date{dateFromUDate(next).sinceReferenceDate - 0.001};
 }
@@ -171,12 +175,17 @@ std::optional<Date> readLocalDateTime(std::string_view text, const icu::TimeZone
     format.parse(unicode, *calendar, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) continue;
 
-    // Fields out of their ranges (hour 24, 30 February) are refused; checked in UTC,
-    // where no wall time is skipped.
+    // Only the pattern's own form counts. In UTC, where no wall time is skipped, fields out of
+    // their ranges (hour 24, 30 February) fail, and the fields written back must give the text
+    // again, which refuses short or padded fields, other digits and extra spaces.
     std::unique_ptr<icu::Calendar> probe(calendar->clone());
     probe->setTimeZone(*icu::TimeZone::getGMT());
-    probe->getTime(status);
+    const UDate fields = probe->getTime(status);
     if (U_FAILURE(status)) continue;
+    format.setTimeZone(*icu::TimeZone::getGMT());
+    icu::UnicodeString written;
+    format.format(fields, written);
+    if (written != unicode) continue;
     // A wall time that the zone skips means the first moment after the gap; a repeated
     // one means its later occurrence.
     calendar->setLenient(true);

@@ -18,6 +18,8 @@ void createDatabaseFile(const std::filesystem::path& path, const std::string& la
 
 // Inserts a row image into a table; returns the new row id.
 std::int64_t insertRow(db::Connection& connection, std::string_view table, const RowImage& image);
+// Writes every column of a row image over the row whose `keyColumn` equals the image's value there.
+void updateRow(db::Connection& connection, std::string_view table, const RowImage& image, std::string_view keyColumn);
 void insertMeeting(db::Connection& connection, const Meeting& meeting);
 // Inserts the line and gives it its new id.
 TranscriptLine insertLine(db::Connection& connection, TranscriptLine line);
