@@ -51,7 +51,7 @@ Meeting requireMeeting(MeetingLibrary& library, const std::string& id) {
 
 // The text a client sees must be UTF-8 even when a stored or received text was not.
 MCPTools::Result result(std::string_view text, bool isError) {
-  return {text::isValidUtf8(text) ? std::string(text) : text::repairUtf8(text), isError};
+  return {text::repairUtf8(text), isError};
 }
 
 std::string listFooter(std::int64_t offset, std::int64_t count, std::int64_t total) {
@@ -136,7 +136,7 @@ std::string MCPTools::searchMeetings(const json& arguments, MeetingLibrary& libr
   entries.reserve(meetings.size());
   for (const Meeting& meeting : meetings) {
     std::string entry = listItem(meeting);
-    if (std::optional<MeetingLibrary::Match> match = library.match(meeting.id, query)) entry += "\n" + matchLine(*match);
+    if (const auto match = library.match(meeting.id, query)) entry += "\n" + matchLine(*match);
     entries.push_back(std::move(entry));
   }
   return joined(entries, "\n");

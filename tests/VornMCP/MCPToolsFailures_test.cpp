@@ -149,7 +149,8 @@ TEST(MCPToolsFuzz, noArgumentMakesAToolThrow) {
       for (const std::string& key : tool.keys) {
         json arguments = tool.validArguments;
         arguments[key] = value;
-        const bool isInteger = std::find(tool.integerKeys.begin(), tool.integerKeys.end(), key) != tool.integerKeys.end();
+        const bool isInteger =
+            std::find(tool.integerKeys.begin(), tool.integerKeys.end(), key) != tool.integerKeys.end();
         check(tool.name, arguments, tool.name == "no_such_tool" || !isInteger);
       }
     }

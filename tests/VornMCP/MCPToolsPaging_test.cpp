@@ -36,6 +36,7 @@ TEST(MCPToolsList, firstPageOfTwoOutOfFive) {
             "(meetings 3 to 4 of 5; call again with offset 4 for more)");
   EXPECT_EQ(lastLine(database.text("list_meetings", {{"limit", 2}, {"offset", 4}})), "(meetings 5 to 5 of 5)");
   EXPECT_EQ(lastLine(database.text("list_meetings", {{"limit", 2}, {"offset", 3}})), "(meetings 4 to 5 of 5)");
+  EXPECT_EQ(lastLine(database.text("list_meetings", {{"offset", true}})), "(meetings 2 to 5 of 5)");
   EXPECT_EQ(lastLine(database.text("list_meetings")), "(all 5 meetings)");
   EXPECT_EQ(database.text("list_meetings", {{"offset", 5}}), "(offset 5 is past the end: 5 meetings match)");
 }
@@ -146,6 +147,7 @@ TEST_F(MCPToolsTranscript, footersAndPastTheEndNotes) {
       {{{"limit", 2}}, "[00:01] Me: line 2\n\n(lines 1 to 2 of 5; call again with offset 2 for more)"},
       {{{"limit", 2}, {"offset", 2}}, "[00:03] Me: line 4\n\n(lines 3 to 4 of 5; call again with offset 4 for more)"},
       {{{"limit", 2}, {"offset", 3}}, "[00:04] Me: line 5\n\n(end of transcript: lines 4 to 5 of 5)"},
+      {{{"offset", 1}}, "[00:04] Me: line 5\n\n(end of transcript: lines 2 to 5 of 5)"},
       {{{"offset", 4}}, "\n\n[00:04] Me: line 5\n\n(end of transcript: lines 5 to 5 of 5)"},
       {{{"offset", -4}}, "[00:04] Me: line 5\n\n(end of transcript: all 5 lines)"},
       {{{"offset", 5}}, talkHeader + "\n\n(offset 5 is past the end: the transcript has 5 lines)"},

@@ -48,7 +48,8 @@ TEST(MCPTools, listItemAndHeaderShowEveryPart) {
   meeting.attendees = {"Guest A", "Guest B"};
 
   EXPECT_EQ(berlin().listItem(meeting),
-            "- 6F1C: 2026-11-13 14:05 +01:00 \xC2\xB7 Weekly sync \xC2\xB7 32 min \xC2\xB7 failed \xC2\xB7 with Guest A, Guest B");
+            "- 6F1C: 2026-11-13 14:05 +01:00 \xC2\xB7 Weekly sync \xC2\xB7 32 min \xC2\xB7 failed "
+            "\xC2\xB7 with Guest A, Guest B");
   EXPECT_EQ(berlin().header(meeting),
             "# Weekly sync\n\n- id: 6F1C\n- started: 2026-11-13 14:05 +01:00\n- length: 32 min\n- status: failed\n"
             "- attendees: Guest A, Guest B");
@@ -71,9 +72,12 @@ TEST(MCPTools, lengthIsRoundedToWholeMinutesHalvesAwayFromZero) {
   };
   const double huge = std::numeric_limits<double>::max();
   const Case cases[] = {
-      {90, "2"},  {89, "1"},   {29, "0"},   {30, "1"},    {0, "0"},         {-30, "-1"},
-      {-90, "-2"}, {-89, "-1"}, {1920, "32"}, {59.999, "1"}, {huge, ""},     {-huge, ""},
-      {std::numeric_limits<double>::infinity(), ""},      {std::nan(""), ""},
+      {90, "2"},         {89, "1"},     {29, "0"},     {30, "1"},
+      {0, "0"},          {-30, "-1"},   {-89, "-1"},   {-90, "-2"},
+      {1920, "32"},      {59.999, "1"}, {1e12, "16666666667"},
+      // A minute count beyond the 64-bit range, or none at all, leaves the length out.
+      {huge, ""},        {-huge, ""},   {std::numeric_limits<double>::infinity(), ""},
+      {std::nan(""), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
