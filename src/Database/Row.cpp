@@ -28,9 +28,10 @@ bool Row::isNull(int index) const { return type(index) == SQLITE_NULL; }
 
 std::string_view Row::rawText(int index) const {
   sqlite3_stmt* raw = statement_->handle();
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, index));
-  if (text == nullptr) return {};
-  return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, index)));
+  // A blob read through sqlite3_column_text would report itself as TEXT from then on; its bytes are the same.
+  const void* bytes = type(index) == SQLITE_BLOB ? sqlite3_column_blob(raw, index) : sqlite3_column_text(raw, index);
+  if (bytes == nullptr) return {};
+  return std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(raw, index)));
 }
 
 double Row::real(int index) const { return sqlite3_column_double(statement_->handle(), index); }

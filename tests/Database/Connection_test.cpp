@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -208,6 +209,17 @@ TEST(Connection, statementsOutliveAMoveOfTheirConnection) {
   ASSERT_TRUE(statement.step());
   EXPECT_EQ(statement.row().integer(0), 7);
   EXPECT_FALSE(statement.step());
+}
+
+TEST(Connection, aStatementMayOutliveItsConnection) {
+  std::optional<Statement> statement;
+  {
+    Connection connection = Connection::openInMemory();
+    statement.emplace(connection.prepare("SELECT 1"));
+  }
+  // Closing waits for the last statement; finalizing it then frees the connection without a leak.
+  statement.reset();
+  SUCCEED();
 }
 
 }  // namespace

@@ -73,17 +73,24 @@ TEST(Row, givesTheTextSqliteGivesForEveryType) {
 
 TEST(Row, keepsTheStoredTypeAfterATextRead) {
   const Connection connection = Connection::openInMemory();
-  const OneRow one(connection, "SELECT 42, 1.5, '7'");
+  const OneRow one(connection, "SELECT 42, 1.5, '7', x'FF00', '8'");
   const Row row = one.row();
   (void)row.rawText(0);
   (void)row.rawText(1);
   (void)row.real(2);
+  EXPECT_EQ(row.rawText(3), std::string("\xFF\0", 2));
+  (void)row.integer(4);
   EXPECT_EQ(row.type(0), SQLITE_INTEGER);
   EXPECT_EQ(row.type(1), SQLITE_FLOAT);
   EXPECT_EQ(row.type(2), SQLITE_TEXT);
+  EXPECT_EQ(row.type(3), SQLITE_BLOB);
+  EXPECT_EQ(row.type(4), SQLITE_TEXT);
   EXPECT_EQ(row.value(0), Value(42));
   EXPECT_EQ(row.value(1), Value(1.5));
   EXPECT_EQ(row.value(2), Value("7"));
+  EXPECT_EQ(row.value(3), Value(Blob{0xFF, 0x00}));
+  EXPECT_EQ(row.value(4), Value("8"));
+  EXPECT_EQ(row.description(), "[42:42 1.5:1.5 '7':\"7\" x'FF00':Data(2 bytes) '8':\"8\"]");
 }
 
 TEST(Row, convertsNumbersAsSqliteDoes) {

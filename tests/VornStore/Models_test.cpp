@@ -92,7 +92,9 @@ TEST(Models, mapsRawValuesExactly) {
   for (const StatusCase& c : statuses) {
     SCOPED_TRACE(c.raw);
     EXPECT_EQ(meetingStatusFromRaw(c.raw), c.expected);
-    if (c.expected) EXPECT_EQ(rawValue(*c.expected), c.raw);
+    if (c.expected) {
+      EXPECT_EQ(rawValue(*c.expected), c.raw);
+    }
   }
   EXPECT_EQ(meetingStatusFromRaw(std::string_view("ready\0", 6)), std::nullopt);
 
@@ -107,7 +109,9 @@ TEST(Models, mapsRawValuesExactly) {
   for (const SpeakerCase& c : speakers) {
     SCOPED_TRACE(c.raw);
     EXPECT_EQ(speakerFromRaw(c.raw), c.expected);
-    if (c.expected) EXPECT_EQ(rawValue(*c.expected), c.raw);
+    if (c.expected) {
+      EXPECT_EQ(rawValue(*c.expected), c.raw);
+    }
   }
 }
 

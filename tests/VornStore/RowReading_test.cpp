@@ -17,6 +17,7 @@ namespace {
 
 using db::RowDecodingError;
 using db::Value;
+using testing::dateFromText;
 using testing::insertMeeting;
 using testing::makeMeeting;
 
@@ -45,7 +46,7 @@ TEST(RowReading, writesDatesAsUtcText) {
   queue.write([](db::Connection& connection) {
     Meeting meeting = makeMeeting("m1", "T", "2024-03-05 14:07:09.123");
     meeting.createdAt = Date::fromUnixSeconds(0);
-    meeting.endedAt = Date::fromUnixSeconds(1709647629.123);
+    meeting.endedAt = dateFromText("2024-03-05 14:07:09.123");
     insertMeeting(connection, meeting);
     db::Statement statement =
         connection.prepare("SELECT createdAt, typeof(createdAt), endedAt, typeof(endedAt) FROM meeting");
@@ -223,6 +224,14 @@ TEST(RowReading, describesEveryValueMismatchAndMissingColumn) {
        "could not decode Date from database value NULL - column: \"createdAt\", column index: 2, "
        "row: [id:\"m1\" title:\"T\" createdAt:NULL], sql: `SELECT 'm1' AS id, 'T' AS title, NULL AS createdAt`, "
        "arguments: []"},
+      {"SELECT 'm1' AS id, 'T' AS title, 'x' AS CREATEDAT",
+       "could not decode Date from database value \"x\" - column: \"CREATEDAT\", column index: 2, "
+       "row: [id:\"m1\" title:\"T\" CREATEDAT:\"x\"], sql: `SELECT 'm1' AS id, 'T' AS title, 'x' AS CREATEDAT`, "
+       "arguments: []"},
+      {"SELECT 'm1' AS id, 'T' AS title, 0 AS createdAt, NULL AS endedAt, NULL AS status",
+       "could not decode MeetingStatus from database value NULL - column: \"status\", column index: 4, "
+       "row: [id:\"m1\" title:\"T\" createdAt:0 endedAt:NULL status:NULL], "
+       "sql: `SELECT 'm1' AS id, 'T' AS title, 0 AS createdAt, NULL AS endedAt, NULL AS status`, arguments: []"},
       {"  SELECT 'm1' AS id, 'T' AS TITLE ;",
        "column not found: \"createdAt\" - row: [id:\"m1\" TITLE:\"T\"], sql: `SELECT 'm1' AS id, 'T' AS TITLE`, "
        "arguments: []"},
