@@ -1,3 +1,4 @@
+// The tool table: the five tool definitions with their input schemas and read-only hints.
 #include "VornMCP/MCPSchemas.hpp"
 
 #include <nlohmann/json.hpp>

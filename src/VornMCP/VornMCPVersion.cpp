@@ -1,3 +1,4 @@
+// The version lookup: the bundle's Info.plist beside the executable's folder, else "dev".
 #include "VornMCP/VornMCPVersion.hpp"
 
 #include <plist/plist.h>

@@ -1,3 +1,4 @@
+// The data-directory layout: pure path computations, no disk access.
 #include "VornStore/VornPaths.hpp"
 
 #include <pwd.h>

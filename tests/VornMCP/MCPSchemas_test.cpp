@@ -1,3 +1,4 @@
+// Tests of the tool table against its literal texts.
 #include "VornMCP/MCPSchemas.hpp"
 
 #include <gtest/gtest.h>

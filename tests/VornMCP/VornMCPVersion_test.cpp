@@ -1,3 +1,4 @@
+// Tests of the version lookup through bundle layouts, links and property lists.
 #include "VornMCP/VornMCPVersion.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the data-directory paths and the meeting-id check.
 #include "VornStore/VornPaths.hpp"
 
 #include <gtest/gtest.h>
