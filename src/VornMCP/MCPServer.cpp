@@ -26,7 +26,12 @@ const char* const instructions =
 
 // Parses one strict JSON text whose top level is an object or a list; none for anything else.
 std::optional<json> parseMessage(std::string_view line) {
+  // The parser takes a NUL byte for the end of its input; JSON has no place for a raw one.
+  if (line.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   try {
+    // `depth` counts the containers around the one that opens; writing a reply recurses once per level.
     bool tooDeep = false;
     const json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
       const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;

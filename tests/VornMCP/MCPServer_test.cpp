@@ -79,6 +79,12 @@ json resultOf(const MCPServer& server, std::string_view line) {
   return reply.value("result", json());
 }
 
+// A literal's bytes, NUL characters inside it included.
+template <std::size_t size>
+std::string withNul(const char (&literal)[size]) {
+  return std::string(literal, size - 1);
+}
+
 json toolCall(const std::string& name, const json& arguments) {
   return {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", name}, {"arguments", arguments}}}};
 }
@@ -112,6 +118,9 @@ TEST(MCPServer, answersEveryUnparsableLineWithTheParseError) {
       "{\"id\":\"\xff\",\"method\":\"ping\"}",
       "{\"id\":\"a\nb\",\"method\":\"ping\"}",
       R"({"id":01,"method":"ping"})",
+      withNul(R"({"id":1,"method":"ping"})" "\0"),
+      withNul(R"({"id":1,"method":"ping"})" "\0}"),
+      withNul(R"({"id":")" "\0" R"(","method":"ping"})"),
   };
   const CountingServer fixture = withoutDatabase();
   for (const std::string& line : lines) {
