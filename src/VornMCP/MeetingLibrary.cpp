@@ -46,11 +46,12 @@ constexpr const char* kTranscriptCount = "SELECT COUNT(*) FROM \"transcriptLine\
 constexpr const char* kTranscriptPage =
     "SELECT * FROM \"transcriptLine\" WHERE \"meetingId\" = ? ORDER BY \"start\", \"id\" LIMIT ? OFFSET ?";
 
-// Nothing at the path: a missing file or a missing folder on the way. Any other trouble is the open's to report.
+// Nothing at the path: a missing file, a missing folder on the way, or links that lead nowhere (a loop has no
+// target). Any other trouble is the open's to report.
 bool nothingAt(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return false;
-  return errno == ENOENT || errno == ENOTDIR;
+  return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
 }
 
 // The WHERE clause of the meeting list for the bounds present; the bounds themselves are bound arguments.

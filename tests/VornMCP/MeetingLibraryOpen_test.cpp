@@ -27,13 +27,15 @@ std::string noDatabaseText(const std::string& path) {
 
 std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
 TEST(MeetingLibraryOpen, nothingAtThePathAsksToRecordAMeetingAndCreatesNothing) {
   TemporaryDirectory directory;
   fs::create_symlink(directory / "gone.sqlite", directory / "dangling.sqlite");
+  fs::create_symlink(directory / "loop.sqlite", directory / "loop.sqlite");
   testing::writeFile(directory / "plain", "a file, not a folder");
   const std::string relativeMissing = fs::relative(directory / "vorn.sqlite", fs::current_path()).string();
   const struct {
@@ -43,6 +45,7 @@ TEST(MeetingLibraryOpen, nothingAtThePathAsksToRecordAMeetingAndCreatesNothing) 
       {"missing file", (directory / "vorn.sqlite").string()},
       {"missing folder on the way", (directory / "no" / "such" / "vorn.sqlite").string()},
       {"dangling symbolic link", (directory / "dangling.sqlite").string()},
+      {"symbolic link to itself", (directory / "loop.sqlite").string()},
       {"file used as a folder", (directory / "plain" / "vorn.sqlite").string()},
       {"relative path", relativeMissing},
       {"empty path", ""},
@@ -99,8 +102,9 @@ TEST(MeetingLibraryOpen, anEmptyFileOpensAndEveryQueryMissesItsTable) {
   TemporaryDirectory directory;
   testing::writeFile(directory / "empty.sqlite", "");
   auto library = MeetingLibrary::openReadOnly((directory / "empty.sqlite").string());
-  EXPECT_THROW_MSG(library->meeting("m1"), db::DatabaseError,
-                   "SQLite error 1: no such table: meeting - while executing `SELECT * FROM \"meeting\" WHERE \"id\" = ?`");
+  EXPECT_THROW_MSG(
+      library->meeting("m1"), db::DatabaseError,
+      "SQLite error 1: no such table: meeting - while executing `SELECT * FROM \"meeting\" WHERE \"id\" = ?`");
   EXPECT_THROW_MSG(library->list(10, 0, std::nullopt, std::nullopt), db::DatabaseError,
                    "SQLite error 1: no such table: meeting - while executing `SELECT COUNT(*) FROM \"meeting\"`");
   EXPECT_THROW_MSG(library->search("---", 10), db::DatabaseError,
@@ -149,7 +153,8 @@ TEST(MeetingLibraryOpen, aRowThatCannotBeDecodedFailsTheWholeRead) {
            ", sql: `SELECT * FROM \"meeting\" ORDER BY \"createdAt\" DESC LIMIT ? OFFSET ?`, arguments: [10, 0]"},
       {"attendees", "[1]",
        "could not decode key \"attendees\": Data Corrupted: expected a JSON array of strings - row: " +
-           rowText("\"ready\"", "\"[1]\"") + ", sql: `SELECT * FROM \"meeting\" WHERE \"id\" = ?`, arguments: [\"bad\"]",
+           rowText("\"ready\"", "\"[1]\"") +
+           ", sql: `SELECT * FROM \"meeting\" WHERE \"id\" = ?`, arguments: [\"bad\"]",
        "could not decode key \"attendees\": Data Corrupted: expected a JSON array of strings - row: " +
            rowText("\"ready\"", "\"[1]\"") +
            ", sql: `SELECT * FROM \"meeting\" ORDER BY \"createdAt\" DESC LIMIT ? OFFSET ?`, arguments: [10, 0]"},
@@ -175,14 +180,41 @@ TEST(MeetingLibraryOpen, aHeldLockFailsAtOnceInsteadOfWaiting) {
   file.write([&](db::Connection& writer) {
     writer.execute("BEGIN EXCLUSIVE TRANSACTION");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW_MSG(library->meeting("m1"), db::DatabaseError,
-                     "SQLite error 5: database is locked - while executing `SELECT * FROM \"meeting\" WHERE \"id\" = ?`");
+    EXPECT_THROW_MSG(
+        library->meeting("m1"), db::DatabaseError,
+        "SQLite error 5: database is locked - while executing `SELECT * FROM \"meeting\" WHERE \"id\" = ?`");
     EXPECT_THROW_MSG(MeetingLibrary::openReadOnly(file.path()), db::DatabaseError,
                      "SQLite error 5: database is locked - while executing `SELECT * FROM sqlite_master LIMIT 1`");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     writer.execute("ROLLBACK TRANSACTION");
   });
   EXPECT_TRUE(library->meeting("m1").has_value());
+}
+
+TEST(MeetingLibraryOpen, leavesTheJournalOfAnInterruptedWriteAlone) {
+  // A copy taken mid-transaction looks like a file whose writer crashed: rolling it back would write.
+  MeetingDatabaseFile original;
+  original.add(testing::makeMeeting("m1", "Standup", "2026-03-02 09:00:00.000"));
+  TemporaryDirectory crashed;
+  original.write([&](db::Connection& writer) {
+    // Without syncing, the journal is marked valid as soon as it is written.
+    writer.execute("PRAGMA synchronous = OFF");
+    writer.execute("BEGIN IMMEDIATE TRANSACTION");
+    testing::insertMeeting(writer, testing::makeMeeting("m2", "Unfinished", "2026-03-03 09:00:00.000"));
+    fs::copy_file(original.file(), crashed / "vorn.sqlite");
+    fs::copy_file(original.folder() / "vorn.sqlite-journal", crashed / "vorn.sqlite-journal");
+    writer.execute("ROLLBACK TRANSACTION");
+  });
+  const std::string database = testing::readFile(crashed / "vorn.sqlite");
+  const std::string journal = testing::readFile(crashed / "vorn.sqlite-journal");
+
+  EXPECT_THROW_MSG(MeetingLibrary::openReadOnly((crashed / "vorn.sqlite").string()), db::DatabaseError,
+                   "SQLite error 8: attempt to write a readonly database - while executing "
+                   "`SELECT * FROM sqlite_master LIMIT 1`");
+  // Compared without printing: the bytes are binary.
+  EXPECT_TRUE(testing::readFile(crashed / "vorn.sqlite") == database);
+  EXPECT_TRUE(testing::readFile(crashed / "vorn.sqlite-journal") == journal);
+  EXPECT_EQ(namesIn(crashed.path()), (std::set<std::string>{"vorn.sqlite", "vorn.sqlite-journal"}));
 }
 
 }  // namespace

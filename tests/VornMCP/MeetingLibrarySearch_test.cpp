@@ -32,7 +32,8 @@ Meeting withNotes(Meeting meeting, std::string userNotes, std::optional<std::str
 class MeetingLibrarySearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_.add(withNotes(makeMeeting("roadmap", "Quarterly roadmap", "2026-03-01 09:00:00.000"), "budget planning for Q3"));
+    file_.add(
+        withNotes(makeMeeting("roadmap", "Quarterly roadmap", "2026-03-01 09:00:00.000"), "budget planning for Q3"));
     file_.add(withNotes(makeMeeting("split", "Standup", "2026-03-02 09:00:00.000"), "nothing noted"));
     file_.add(TranscriptLine(std::nullopt, "split", Speaker::me, 12.5, 14, "we discussed the budget"));
     file_.add(TranscriptLine(std::nullopt, "split", Speaker::them, 40, 42, "hiring happens tomorrow"));
