@@ -76,8 +76,10 @@ std::string transcriptFooter(std::int64_t offset, std::int64_t count, std::int64
   return "(end of transcript: all " + std::to_string(total) + " lines)";
 }
 
-std::string transcriptLineText(const TranscriptLine& line) {
-  return "[" + formatTimestamp(line.start) + "] " + line.displaySpeaker() + ": " + line.text;
+// Appends "[mm:ss] Speaker: text"; appending keeps a 5000-line page from copying its text over and over.
+void appendTranscriptLine(std::string& out, const TranscriptLine& line) {
+  out.append(1, '[').append(formatTimestamp(line.start)).append("] ").append(line.displaySpeaker()).append(": ");
+  out.append(line.text);
 }
 
 std::string matchLine(const MeetingLibrary::Match& match) {
@@ -136,7 +138,7 @@ std::string MCPTools::searchMeetings(const json& arguments, MeetingLibrary& libr
   entries.reserve(meetings.size());
   for (const Meeting& meeting : meetings) {
     std::string entry = listItem(meeting);
-    if (const auto match = library.match(meeting.id, query)) entry += "\n" + matchLine(*match);
+    if (const auto match = library.match(meeting.id, query)) entry.append(1, '\n').append(matchLine(*match));
     entries.push_back(std::move(entry));
   }
   return joined(entries, "\n");
@@ -173,7 +175,10 @@ std::string MCPTools::transcript(const json& arguments, MeetingLibrary& library)
            std::to_string(page.total) + " lines)";
 
   std::string out = head;
-  for (const TranscriptLine& line : page.lines) out += transcriptLineText(line) + "\n";
+  for (const TranscriptLine& line : page.lines) {
+    appendTranscriptLine(out, line);
+    out.append(1, '\n');
+  }
   const auto count = static_cast<std::int64_t>(page.lines.size());
   return out + "\n" + transcriptFooter(offset, count, page.total);
 }
