@@ -90,4 +90,13 @@ std::int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_ro
 
 bool Connection::isInsideTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
+void Connection::rollbackQuietly() noexcept {
+  if (!isInsideTransaction()) return;
+  try {
+    execute("ROLLBACK TRANSACTION");
+  } catch (...) {
+    // The failure that brought us here is the one worth reporting.
+  }
+}
+
 }  // namespace vorn::db

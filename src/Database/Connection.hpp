@@ -62,6 +62,8 @@ class Connection {
 
   std::int64_t lastInsertRowid() const;
   bool isInsideTransaction() const;
+  // Rolls back the open transaction, if any, ignoring failure: used on the way out of an error.
+  void rollbackQuietly() noexcept;
 
   sqlite3* handle() const { return db_.get(); }
 

@@ -13,13 +13,7 @@ void inTransaction(Connection& connection, const char* begin, Work&& work) {
     work();
     connection.execute("COMMIT TRANSACTION");
   } catch (...) {
-    if (connection.isInsideTransaction()) {
-      try {
-        connection.execute("ROLLBACK TRANSACTION");
-      } catch (...) {
-        // The original failure is the one worth reporting.
-      }
-    }
+    connection.rollbackQuietly();
     throw;
   }
 }

@@ -61,13 +61,7 @@ void apply(Connection& connection, const std::string& identifier, const Migrator
     if (!connection.isInsideTransaction()) throw DatabaseError(SQLITE_ABORT, "Transaction was aborted");
     connection.execute("COMMIT TRANSACTION");
   } catch (...) {
-    if (connection.isInsideTransaction()) {
-      try {
-        connection.execute("ROLLBACK TRANSACTION");
-      } catch (...) {
-        // The migration's own failure is the one passed on.
-      }
-    }
+    connection.rollbackQuietly();
     throw;
   }
 }

@@ -5,19 +5,9 @@
 
 #include "Database/ColumnName.hpp"
 #include "Database/DatabaseError.hpp"
+#include "Database/Overloaded.hpp"
 
 namespace vorn::db {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-}  // namespace
 
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
   // The result repeats the last step's error, which was reported already.
@@ -53,7 +43,7 @@ void Statement::bind(std::vector<Value> arguments) {
   for (std::size_t i = 0; i < arguments_.size(); ++i) {
     int position = static_cast<int>(i) + 1;
     int rc = std::visit(
-        Overloaded{
+        detail::Overloaded{
             [&](std::monostate) { return sqlite3_bind_null(raw, position); },
             [&](std::int64_t integer) { return sqlite3_bind_int64(raw, position, integer); },
             [&](double real) { return sqlite3_bind_double(raw, position, real); },

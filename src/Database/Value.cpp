@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "Database/Overloaded.hpp"
+
 namespace vorn::db {
 
 namespace {
@@ -34,13 +36,6 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
 }  // namespace
 
 std::string shortestDecimal(double real) {
@@ -51,7 +46,7 @@ std::string shortestDecimal(double real) {
 }
 
 std::string Value::description() const {
-  return std::visit(Overloaded{
+  return std::visit(detail::Overloaded{
                         [](std::monostate) -> std::string { return "NULL"; },
                         [](std::int64_t integer) { return std::to_string(integer); },
                         [](double real) { return shortestDecimal(real); },
