@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -223,13 +224,21 @@ Date MCPDates::bound(std::string_view text, bool end) const {
 }
 
 std::string MCPDates::show(Date date) const {
+  // Written by hand from the zone's offset: an ICU formatter per meeting shown costs more than the SQL behind it.
+  int32_t rawOffset = 0;
+  int32_t daylightOffset = 0;
   UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString(u"yyyy-MM-dd HH:mm xxx"), posixLocale(), status);
-  if (U_FAILURE(status)) throw std::runtime_error("ICU could not make a date format");
-  format.setCalendar(*makeCalendar(*zone_));
-  icu::UnicodeString shown;
-  format.format(udateFromDate(date), shown);
-  return toUtf8(shown);
+  zone_->getOffset(udateFromDate(date), false, rawOffset, daylightOffset, status);
+  if (U_FAILURE(status)) rawOffset = daylightOffset = 0;
+  const std::int64_t offset = std::int64_t{rawOffset} + daylightOffset;
+
+  std::string shown = writeWallClockMinute(date, offset);
+  // "xxx": sign, hours and minutes of the offset; seconds of an offset are not shown.
+  const std::int64_t offsetMinutes = (offset < 0 ? -offset : offset) / 60'000;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, " %c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(offsetMinutes / 60),
+                static_cast<int>(offsetMinutes % 60));
+  return shown + zone;
 }
 
 }  // namespace vorn

@@ -145,16 +145,11 @@ std::optional<TimeOfDay> readTime(Cursor& cursor) {
   return time;
 }
 
-}  // namespace
-
-std::string writeDateText(Date date) {
-  const std::int64_t unixMilliseconds = roundedReferenceMilliseconds(date) + kReferenceDateUnixMilliseconds;
+// Appends "yyyy-MM-dd HH:mm" of Unix milliseconds and returns the milliseconds left within that minute.
+std::int64_t appendDateAndMinute(std::string& out, std::int64_t unixMilliseconds) {
   const std::int64_t days = floorDivide(unixMilliseconds, kMillisecondsPerDay);
   std::int64_t inDay = unixMilliseconds - days * kMillisecondsPerDay;
   const CivilDate civil = civilFromDays(days);
-
-  std::string out;
-  out.reserve(23);
   // "yyyy" is the year of the era: 1 BC is written as year 1.
   appendPadded(out, civil.year > 0 ? civil.year : 1 - civil.year, 4);
   out += '-';
@@ -166,11 +161,33 @@ std::string writeDateText(Date date) {
   inDay %= 3'600'000;
   out += ':';
   appendPadded(out, inDay / 60'000, 2);
-  inDay %= 60'000;
+  return inDay % 60'000;
+}
+
+}  // namespace
+
+std::string writeDateText(Date date) {
+  std::string out;
+  out.reserve(23);
+  const std::int64_t inMinute =
+      appendDateAndMinute(out, roundedReferenceMilliseconds(date) + kReferenceDateUnixMilliseconds);
   out += ':';
-  appendPadded(out, inDay / 1000, 2);
+  appendPadded(out, inMinute / 1000, 2);
   out += '.';
-  appendPadded(out, inDay % 1000, 3);
+  appendPadded(out, inMinute % 1000, 3);
+  return out;
+}
+
+std::string writeWallClockMinute(Date date, std::int64_t offsetMilliseconds) {
+  // Clocks show the minute that has begun, so the milliseconds are cut rather than rounded.
+  const double milliseconds = std::floor(date.sinceReferenceDate * 1000.0);
+  const std::int64_t reference = std::isnan(milliseconds)                ? 0
+                                 : milliseconds > kLargestMilliseconds   ? static_cast<std::int64_t>(kLargestMilliseconds)
+                                 : milliseconds < -kLargestMilliseconds  ? -static_cast<std::int64_t>(kLargestMilliseconds)
+                                                                         : static_cast<std::int64_t>(milliseconds);
+  std::string out;
+  out.reserve(16);
+  appendDateAndMinute(out, reference + kReferenceDateUnixMilliseconds + offsetMilliseconds);
   return out;
 }
 

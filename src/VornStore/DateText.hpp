@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct Date {
 
 // Writes the stored date text, rounded to the nearest millisecond.
 std::string writeDateText(Date date);
+
+// Writes "yyyy-MM-dd HH:mm" of the wall clock `offsetMilliseconds` ahead of UTC, cut to the minute.
+std::string writeWallClockMinute(Date date, std::int64_t offsetMilliseconds);
 
 // Reads a stored date text by the grammar of the stored form; none when the whole text is not a date.
 std::optional<Date> parseDateText(std::string_view text);

@@ -2,6 +2,13 @@
 #include "VornMCP/MCPDates.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <limits>
+#include <memory>
+#include <random>
 
 #include <string>
 
@@ -201,6 +208,39 @@ TEST(MCPDates, showsTheMinuteWithTheZoneOffset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zone + " | " + c.shown);
     EXPECT_EQ(MCPDates(c.zone).show(Date::fromUnixSeconds(c.unixSeconds)), c.shown);
+  }
+}
+
+// The display as ICU's own "yyyy-MM-dd HH:mm xxx" formatter writes it, in a purely Gregorian calendar.
+std::string shownByIcu(const std::string& zoneId, Date date) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId)));
+  const icu::Locale posix("en_US_POSIX");
+  icu::GregorianCalendar calendar(*zone, posix, status);
+  calendar.setGregorianChange(static_cast<double>(std::numeric_limits<int32_t>::min()) * 86'400'000.0, status);
+  icu::SimpleDateFormat format(icu::UnicodeString(u"yyyy-MM-dd HH:mm xxx"), posix, status);
+  format.setCalendar(calendar);
+  icu::UnicodeString shown;
+  format.format(date.unixSeconds() * 1000.0, shown);
+  std::string utf8;
+  shown.toUTF8String(utf8);
+  return utf8;
+}
+
+TEST(MCPDates, showsWhatIcuFormattersShowInZonesOfEveryOffsetKind) {
+  // Half-hour and 45-minute offsets, negative ones, daylight-saving zones, and an offset with seconds (Monrovia).
+  const std::string zones[] = {"UTC",           "Europe/Berlin",      "America/Sao_Paulo", "Asia/Kolkata",
+                               "America/St_Johns", "Pacific/Chatham", "Africa/Monrovia",   "America/Los_Angeles"};
+  std::mt19937_64 random(20261216);
+  // From 1900 to 2100, plus the last millisecond before a minute turns.
+  std::uniform_real_distribution<double> seconds(-2'208'988'800.0, 4'102'444'800.0);
+  for (const std::string& zone : zones) {
+    SCOPED_TRACE(zone);
+    const MCPDates dates(zone);
+    for (int i = 0; i < 2000; ++i) {
+      const Date date = Date::fromUnixSeconds(i == 0 ? 59.9995 : seconds(random));
+      ASSERT_EQ(dates.show(date), shownByIcu(zone, date)) << writeDateText(date);
+    }
   }
 }
 

@@ -73,7 +73,9 @@ inline Meeting meetingLasting(std::string id, std::string title, std::string_vie
 inline void addHourlyMeetings(ToolsTestDatabase& database, int count) {
   database.inOneTransaction([&] {
     for (int i = 0; i < count; ++i) {
-      Meeting meeting = makeMeeting("m" + std::to_string(i), "Meeting " + std::to_string(i), "2026-11-01 12:00:00.000");
+      const std::string number = std::to_string(i);
+      Meeting meeting = makeMeeting(std::string("m").append(number), std::string("Meeting ").append(number),
+                                    "2026-11-01 12:00:00.000");
       meeting.createdAt.sinceReferenceDate -= i * 3600.0;
       database.add(meeting);
     }

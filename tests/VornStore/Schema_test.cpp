@@ -28,7 +28,10 @@ Texts texts(const db::Connection& connection, const std::string& sql, std::vecto
   Texts out;
   connection.forEachRow(sql, std::move(arguments), [&](const db::Row& row) {
     std::string line;
-    for (int i = 0; i < row.columnCount(); ++i) line += (i > 0 ? "|" : "") + std::string(row.rawText(i));
+    for (int i = 0; i < row.columnCount(); ++i) {
+      if (i > 0) line += '|';
+      line += row.rawText(i);
+    }
     out.push_back(line);
   });
   return out;

@@ -10,29 +10,17 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "Pipes.hpp"
+
 namespace vorn::testing {
 
 namespace {
 
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-void makePipe(int fds[2]) {
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-}
+using detail::closeFd;
+using detail::makePipe;
+using detail::pointers;
 
 void makeNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
 
 // The test process must survive writing to a child that has already gone.
 class SigpipeIgnored {
