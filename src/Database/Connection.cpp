@@ -63,6 +63,8 @@ void Connection::execute(std::string_view sql, std::vector<Value> arguments) {
   while (!rest.empty()) {
     std::string_view tail;
     Statement statement(db_.get(), rest, &tail);
+    // SQLite stops at a NUL byte without moving on: the text ends there.
+    if (tail.size() == rest.size()) break;
     rest = tail;
     if (statement.isEmpty()) continue;
     if (first) {

@@ -14,7 +14,10 @@ void Statement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
   sqlite3_finalize(statement);
 }
 
-Statement::Statement(sqlite3* db, std::string_view sql) : Statement(db, sql, nullptr) {}
+Statement::Statement(sqlite3* db, std::string_view sql) : Statement(db, sql, nullptr) {
+  // Only execute() walks texts that may end in blanks or comments; a statement to bind and step must exist.
+  if (isEmpty()) throw DatabaseError(SQLITE_MISUSE, "the text holds no statement", std::string(sql));
+}
 
 Statement::Statement(sqlite3* db, std::string_view sql, std::string_view* tail) : db_(db) {
   sqlite3_stmt* raw = nullptr;

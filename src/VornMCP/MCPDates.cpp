@@ -87,9 +87,11 @@ std::optional<Date> readBareDay(std::string_view text, const icu::TimeZone& zone
   if (!fitsInt32(year) || !fitsInt32(month) || !fitsInt32(day)) return std::nullopt;
 
   std::unique_ptr<icu::GregorianCalendar> calendar = makeCalendar(zone);
-  // Out-of-range months and days carry over; a midnight the zone skips becomes the first moment after it.
+  // Out-of-range months and days carry over; a midnight the zone skips becomes the first moment after it,
+  // and of a midnight that happens twice the first one begins the day.
   calendar->setLenient(true);
   calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
   const auto firstMoment = [&](std::int64_t dayOfMonth, UErrorCode& status) {
     calendar->clear();
     calendar->set(static_cast<int32_t>(year), static_cast<int32_t>(month), static_cast<int32_t>(dayOfMonth));

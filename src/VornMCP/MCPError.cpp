@@ -1,8 +1,10 @@
 // The server's own error type.
 #include "VornMCP/MCPError.hpp"
 
+#include <utility>
+
 namespace vorn {
 
-MCPError::MCPError(const std::string& message) : std::runtime_error(message) {}
+MCPError::MCPError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
 
 }  // namespace vorn

@@ -8,8 +8,12 @@ namespace vorn {
 
 class MCPError : public std::runtime_error {
  public:
-  explicit MCPError(const std::string& message);
-  std::string message() const { return what(); }
+  explicit MCPError(std::string message);
+  // The whole message; what() would stop at a NUL that a client's text may hold.
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VornMCP/MCPError.hpp"
 #include "VornMCP/MCPSchemas.hpp"
 #include "VornMCP/MeetingLibrary.hpp"
 #include "VornStore/Text.hpp"
@@ -202,8 +203,10 @@ MCPTools::Result MCPServer::runTool(const std::string& name, const json& argumen
   std::unique_ptr<MeetingLibrary> library;
   try {
     library = openLibrary_();
-  } catch (const std::exception& error) {
+  } catch (const MCPError& error) {
     // The path in the message is the command line's bytes; the client must get UTF-8.
+    return {text::repairUtf8("Could not open vorn's database: " + error.message()), true};
+  } catch (const std::exception& error) {
     return {text::repairUtf8("Could not open vorn's database: " + std::string(error.what())), true};
   }
   MCPTools::Result outcome = tools_.call(name, arguments, *library);

@@ -2,6 +2,7 @@
 #include "VornMCP/MCPToolArguments.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,35 @@ std::optional<std::int64_t> truncated(double value) {
   if (value >= kTwoTo63) return kInt64Max;
   if (value < -kTwoTo63) return kInt64Min;
   return static_cast<std::int64_t>(value);
+}
+
+// Writes a number in plain decimal, never with an exponent: whole numbers as integers, others with the
+// shortest digits that read back as the same number (1e-7 as 0.0000001, 1.5e20 as 150000000000000000000).
+std::string plainDecimal(double value) {
+  if (std::trunc(value) == value && value >= -kTwoTo63 && value < kTwoTo63)
+    return std::to_string(static_cast<std::int64_t>(value));
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  if (error != std::errc()) return "0";
+  const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t exponentAt = scientific.find('e');
+  const bool negative = scientific.front() == '-';
+  std::string digits;
+  for (char c : scientific.substr(negative ? 1 : 0, exponentAt - (negative ? 1 : 0)))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::from_chars(scientific.data() + exponentAt + (scientific[exponentAt + 1] == '+' ? 2 : 1), end, exponent);
+  // The decimal point stands after `exponent + 1` of the digits.
+  const long point = static_cast<long>(exponent) + 1;
+  std::string out = negative ? "-" : "";
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
 }
 
 }  // namespace
@@ -91,13 +121,8 @@ std::string MCPToolArguments::idText(const json& element) {
       return std::to_string(element.get<std::int64_t>());
     case json::value_t::number_unsigned:
       return std::to_string(element.get<std::uint64_t>());
-    case json::value_t::number_float: {
-      // A whole number such as 42.0 names the same meeting as 42; other values keep their shortest form.
-      const double value = element.get<double>();
-      if (std::trunc(value) == value && value >= -kTwoTo63 && value < kTwoTo63)
-        return std::to_string(static_cast<std::int64_t>(value));
-      break;
-    }
+    case json::value_t::number_float:
+      return plainDecimal(element.get<double>());
     case json::value_t::null:
     case json::value_t::object:
     case json::value_t::array:

@@ -101,8 +101,10 @@ MCPTools::Result MCPTools::call(const std::string& name, const json& arguments, 
     if (name == "get_meetings") return result(getMeetings(arguments, library), false);
     if (name == "get_transcript") return result(transcript(arguments, library), false);
     return result("Unknown tool: " + name, true);
+  } catch (const MCPError& error) {
+    return result(error.message(), true);
   } catch (const std::exception& error) {
-    // MCPError, the database's errors and anything else alike: the description is the whole answer.
+    // The database's errors and anything else alike: the description is the whole answer.
     return result(error.what(), true);
   } catch (...) {
     return result(kUnexpectedFailure, true);

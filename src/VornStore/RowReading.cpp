@@ -96,7 +96,8 @@ std::string jsonListText(const std::vector<std::string>& texts) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) out.push_back(',');
     out.push_back('"');
-    for (unsigned char c : texts[i]) {
+    // Bytes that are no UTF-8 would make the stored list unreadable JSON, and with it the whole meeting.
+    for (unsigned char c : text::repairUtf8(texts[i])) {
       switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -134,6 +134,8 @@ std::string repairUtf8(std::string_view bytes) {
 bool canonicallyEqual(std::string_view a, std::string_view b) {
   if (a == b) return true;
   if (isAscii(a) && isAscii(b)) return false;
+  // Ill-formed bytes are no characters to normalise: two such texts are equal only byte for byte.
+  if (!isValidUtf8(a) || !isValidUtf8(b)) return false;
   const icu::Normalizer2& normalizer = nfc();
   UErrorCode status = U_ZERO_ERROR;
   const icu::UnicodeString left = normalizer.normalize(toUnicode(a), status);

@@ -170,6 +170,22 @@ TEST(Connection, stopsAtTheFirstFailingStatement) {
   EXPECT_EQ(count(connection, "t"), 1);
 }
 
+TEST(Connection, aTextWithoutStatementCannotBePrepared) {
+  Connection connection = Connection::openInMemory();
+  for (const std::string text : {"", "  ", "-- only a comment", ";"}) {
+    EXPECT_THROW_MSG(connection.prepare(text, {1}), DatabaseError,
+                     "SQLite error 21: the text holds no statement - while executing `" + trimmedStatement(text) + "`");
+  }
+  EXPECT_NO_THROW(connection.execute("  -- nothing to run\n"));
+}
+
+TEST(Connection, executeEndsAtANulByte) {
+  Connection connection = Connection::openInMemory();
+  connection.execute(std::string("CREATE TABLE t (a);\0CREATE TABLE u (a)", 38));
+  EXPECT_EQ(count(connection, "t"), 0);
+  EXPECT_THROW(count(connection, "u"), DatabaseError);
+}
+
 TEST(Connection, fetchesIntegersAndRowIds) {
   Connection connection = Connection::openInMemory();
   connection.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, a)");

@@ -91,6 +91,8 @@ TEST(MCPDates, bareDayFollowsDaylightSavingTime) {
       // Midnight is skipped: the day starts at 01:00 and ends at the next midnight.
       {"America/Sao_Paulo", "2018-11-04", "2018-11-04 03:00:00.000", 23},
       {"America/Santiago", "2022-09-11", "2022-09-11 04:00:00.000", 23},
+      // Midnight happens twice: the first one begins the day.
+      {"America/Havana", "2026-11-01", "2026-11-01 04:00:00.000", 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zone + " | " + c.day);

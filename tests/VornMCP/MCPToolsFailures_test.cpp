@@ -105,6 +105,15 @@ TEST(MCPToolsDatabaseFailures, aFileWithoutTablesFailsEveryReadWithSQLitesText) 
 }
 
 // Every tool, with each argument in turn set to a value of every JSON kind, answers with UTF-8 and never throws.
+TEST(MCPToolsFailureTexts, keepAClientsNulCharacterWhole) {
+  const ToolsTestDatabase database;
+  const std::string id("ab\0c", 4);
+  const std::string day("2026-11-13\0", 11);
+  EXPECT_EQ(database.failure("get_meeting", {{"id", id}}), "No meeting with id " + id + ".");
+  EXPECT_EQ(database.failure("get_transcript", {{"id", id}}), "No meeting with id " + id + ".");
+  EXPECT_EQ(database.failure("list_meetings", {{"since", day}}), notADate(day));
+}
+
 TEST(MCPToolsFuzz, noArgumentMakesAToolThrow) {
   ToolsTestDatabase database("UTC");
   Meeting meeting = makeMeeting("Talk", "Talk", "2026-11-13 10:00:00.000");

@@ -165,6 +165,14 @@ TEST(Models, meetingsAreEqualUnderCanonicalEquivalence) {
   }
 }
 
+TEST(Models, illFormedTextsAreEqualOnlyByteForByte) {
+  Meeting a = makeMeeting("m", "a\xff", "2026-11-13 13:05:00.000");
+  Meeting b = a;
+  EXPECT_EQ(a, b);
+  b.title = "a\xfe";
+  EXPECT_NE(a, b);
+}
+
 TEST(Models, meetingsWithANaNStartAreNotEqual) {
   Meeting meeting = fullMeeting();
   meeting.createdAt.sinceReferenceDate = std::nan("");

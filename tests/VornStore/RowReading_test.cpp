@@ -132,6 +132,17 @@ TEST(RowReading, writesAndReadsAttendeesAsJsonText) {
   EXPECT_EQ(detail::jsonListText({"\b\f\r\x7f"}), "[\"\\b\\f\\r\x7f\"]");
 }
 
+TEST(RowReading, anAttendeeWithIllFormedBytesKeepsItsMeetingReadable) {
+  db::DatabaseQueue queue = testing::migratedInMemory();
+  queue.write([](db::Connection& connection) {
+    Meeting meeting = makeMeeting("m1", "T", "2024-03-05 14:07:09.123");
+    meeting.attendees = {"Jos\xe9"};
+    insertMeeting(connection, meeting);
+    EXPECT_EQ(connection.fetchOne<Meeting>("SELECT * FROM meeting")->attendees,
+              std::vector<std::string>{"Jos\uFFFD"});
+  });
+}
+
 TEST(RowReading, readsAttendeesFromAnyJsonArrayOfStrings) {
   const db::Connection connection = db::Connection::openInMemory();
   struct Case {
