@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VornMCP/JsonMessage.hpp"
 #include "VornMCP/MCPError.hpp"
 #include "VornMCP/MCPSchemas.hpp"
 #include "VornMCP/MeetingLibrary.hpp"
@@ -24,43 +25,6 @@ const char* const instructions =
     "Read-only access to the user's vorn meetings on this Mac: titles, notes, enhanced notes and transcripts. "
     "Find meetings with list_meetings or search_meetings, then read them with get_meeting, get_meetings and "
     "get_transcript.";
-
-// Parses one strict JSON text whose top level is an object or a list; none for anything else.
-std::optional<json> parseMessage(std::string_view line) {
-  // The parser takes a NUL byte for the end of its input; JSON has no place for a raw one.
-  if (line.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  try {
-    // `depth` counts the containers around the one that opens; writing a reply recurses once per level.
-    bool tooDeep = false;
-    const json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
-      const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-      if (opens && depth >= MCPServer::maxNestingDepth) {
-        tooDeep = true;
-        return false;
-      }
-      return true;
-    };
-    json message = json::parse(line.begin(), line.end(), limitDepth, /*allow_exceptions=*/false);
-    if (tooDeep || message.is_discarded() || !message.is_structured()) {
-      return std::nullopt;
-    }
-    return message;
-  } catch (...) {
-    // Some refusals (a number out of range, say) may still surface as exceptions.
-    return std::nullopt;
-  }
-}
-
-// Writes compact UTF-8 JSON; none when the value holds a text that is not valid UTF-8.
-std::optional<std::string> encode(const json& reply) {
-  try {
-    return reply.dump(-1, ' ', /*ensure_ascii=*/false, json::error_handler_t::strict);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
 
 json replyObject(json id, const char* member, json value) {
   json reply = json::object();
@@ -104,28 +68,29 @@ MCPServer::Method MCPServer::findMethod(std::string_view name) {
 
 std::optional<std::string> MCPServer::handle(std::string_view line) const {
   try {
-    std::optional<json> message = parseMessage(line);
-    if (!message) {
-      return encode(errorReply(nullptr, parseErrorCode, "Parse error"));
+    std::optional<JsonMessage> parsed = JsonMessage::parse(line, maxNestingDepth);
+    if (!parsed) {
+      return encodeReply(errorReply(nullptr, parseErrorCode, "Parse error"), std::nullopt);
     }
+    json& message = parsed->value;
     // A batch, or anything without a text method (a client's response, say), is left alone.
-    if (!message->is_object()) {
+    if (!message.is_object()) {
       return std::nullopt;
     }
-    const auto methodMember = message->find("method");
-    if (methodMember == message->end() || !methodMember->is_string()) {
+    const auto methodMember = message.find("method");
+    if (methodMember == message.end() || !methodMember->is_string()) {
       return std::nullopt;
     }
     const std::string method = methodMember->get<std::string>();
 
     // Any value counts as an id, null included; only a missing one makes a notification.
     std::optional<json> id;
-    if (const auto idMember = message->find("id"); idMember != message->end()) {
+    if (const auto idMember = message.find("id"); idMember != message.end()) {
       id = std::move(*idMember);
     }
     json params = json::object();
-    if (const auto paramsMember = message->find("params");
-        paramsMember != message->end() && paramsMember->is_object()) {
+    if (const auto paramsMember = message.find("params");
+        paramsMember != message.end() && paramsMember->is_object()) {
       params = std::move(*paramsMember);
     }
 
@@ -134,14 +99,15 @@ std::optional<std::string> MCPServer::handle(std::string_view line) const {
       if (!id) {
         return std::nullopt;
       }
-      return encode(errorReply(std::move(*id), methodNotFoundCode, "Method not found: " + method));
+      return encodeReply(errorReply(std::move(*id), methodNotFoundCode, "Method not found: " + method),
+                         parsed->bigIntegerId);
     }
     // A notification is carried out all the same, only never answered.
     json result = (this->*run)(params);
     if (!id) {
       return std::nullopt;
     }
-    return encode(replyObject(std::move(*id), "result", std::move(result)));
+    return encodeReply(replyObject(std::move(*id), "result", std::move(result)), parsed->bigIntegerId);
   } catch (...) {
     // Nothing may stop the line loop; a line that cannot be answered gets no reply.
     return std::nullopt;

@@ -201,6 +201,19 @@ TEST(MCPServer, echoesIdsOfEveryKind) {
   }
 }
 
+TEST(MCPServer, echoesIntegerIdsBeyondSixtyFourBitsDigitForDigit) {
+  const CountingServer fixture = withoutDatabase();
+  for (const std::string digits : {"123456789012345678901234567890", "-9223372036854775809", "18446744073709551616"}) {
+    EXPECT_EQ(fixture.server.handle(R"({"method":"ping","id":)" + digits + "}"),
+              R"({"id":)" + digits + R"(,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(fixture.server.handle(R"({"method":"nope","id":)" + digits + "}"),
+              R"({"error":{"code":-32601,"message":"Method not found: nope"},"id":)" + digits + R"(,"jsonrpc":"2.0"})");
+  }
+  // A later "id" replaces the earlier one, big or not.
+  EXPECT_EQ(fixture.server.handle(R"({"method":"ping","id":123456789012345678901234567890,"id":"x"})"),
+            R"({"id":"x","jsonrpc":"2.0","result":{}})");
+}
+
 TEST(MCPServer, writesTextsCompactlyWithOnlyTheNecessaryEscapes) {
   const CountingServer fixture = withoutDatabase();
   const std::optional<std::string> reply =

@@ -109,7 +109,6 @@ TEST_F(Server, answersInitializeAndToolsList) {
   };
   EXPECT_EQ(json::parse(lines[0]), initialize);
   EXPECT_EQ(json::parse(lines[1]), (json{{"jsonrpc", "2.0"}, {"id", 2}, {"result", {{"tools", MCPSchemas::tools()}}}}));
-  EXPECT_EQ(lines[1].find(R"(\/)"), std::string::npos) << "the solidus is never escaped";
   EXPECT_EQ(json::parse(lines[2]),
             json::parse(R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"Method not found: notifications/initialized"}})"));
 }
