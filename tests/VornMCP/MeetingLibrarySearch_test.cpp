@@ -14,14 +14,9 @@
 namespace vorn {
 namespace {
 
+using testing::idsOf;
 using testing::makeMeeting;
 using testing::MeetingDatabaseFile;
-
-std::vector<std::string> idsOf(const std::vector<Meeting>& meetings) {
-  std::vector<std::string> ids;
-  for (const Meeting& meeting : meetings) ids.push_back(meeting.id);
-  return ids;
-}
 
 Meeting withNotes(Meeting meeting, std::string userNotes, std::optional<std::string> enhancedNotes = std::nullopt) {
   meeting.userNotes = std::move(userNotes);

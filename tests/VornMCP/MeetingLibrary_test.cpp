@@ -13,14 +13,9 @@
 namespace vorn {
 namespace {
 
+using testing::idsOf;
 using testing::makeMeeting;
 using testing::MeetingDatabaseFile;
-
-std::vector<std::string> idsOf(const std::vector<Meeting>& meetings) {
-  std::vector<std::string> ids;
-  for (const Meeting& meeting : meetings) ids.push_back(meeting.id);
-  return ids;
-}
 
 TEST(MeetingLibraryLookup, findsAnIdIgnoringTheCaseOfAsciiLettersOnly) {
   MeetingDatabaseFile file;

@@ -58,6 +58,12 @@ TranscriptLine insertLine(db::Connection& connection, TranscriptLine line) {
   return line;
 }
 
+std::vector<std::string> idsOf(const std::vector<Meeting>& meetings) {
+  std::vector<std::string> ids;
+  for (const Meeting& meeting : meetings) ids.push_back(meeting.id);
+  return ids;
+}
+
 Date dateFromText(std::string_view text) {
   std::optional<Date> date = parseDateText(text);
   if (!date) throw std::invalid_argument("not a date text: " + std::string(text));

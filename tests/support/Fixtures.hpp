@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Database/Connection.hpp"
 #include "Database/DatabaseQueue.hpp"
@@ -15,6 +16,9 @@ namespace vorn::testing {
 db::DatabaseQueue migratedInMemory();
 // Creates (or completes) a database file with the full schema, or with the migrations up to `lastIdentifier`.
 void createDatabaseFile(const std::filesystem::path& path, const std::string& lastIdentifier = "v8-speaker-source");
+
+// The ids of meetings, in order.
+std::vector<std::string> idsOf(const std::vector<Meeting>& meetings);
 
 // Inserts a row image into a table; returns the new row id.
 std::int64_t insertRow(db::Connection& connection, std::string_view table, const RowImage& image);
