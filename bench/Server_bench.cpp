@@ -121,6 +121,23 @@ void BM_HandlePing(benchmark::State& state) {
 }
 BENCHMARK(BM_HandlePing);
 
+// Times one exchange per iteration and reports the median and p90; an unanswered request fails the run.
+template <class Exchange>
+void timeEachRequest(benchmark::State& state, Exchange&& exchange) {
+  std::vector<double> samples;
+  bool failed = false;
+  for (auto _ : state) {
+    const auto started = Clock::now();
+    const std::optional<std::string> reply = exchange();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    state.SetIterationTime(elapsed);
+    samples.push_back(elapsed * 1e6);
+    failed = failed || !reply || !answered(*reply);
+  }
+  reportLatency(state, samples);
+  if (failed) state.SkipWithError("a request failed");
+}
+
 // One request at a time over the pipes of one long-lived server: write the line, read the reply line.
 void BM_BinaryLatency(benchmark::State& state, const std::string& request) {
   const std::optional<std::filesystem::path> server = builtServer(state);
@@ -133,18 +150,7 @@ void BM_BinaryLatency(benchmark::State& state, const std::string& request) {
     state.SkipWithError("the request failed");
     return;
   }
-  std::vector<double> samples;
-  bool failed = false;
-  for (auto _ : state) {
-    const auto started = Clock::now();
-    const std::string reply = process.exchange(request);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    state.SetIterationTime(elapsed);
-    samples.push_back(elapsed * 1e6);
-    failed = failed || !answered(reply);
-  }
-  reportLatency(state, samples);
-  if (failed) state.SkipWithError("a request failed");
+  timeEachRequest(state, [&] { return std::optional<std::string>(process.exchange(request)); });
   if (process.finish() != 0) state.SkipWithError("the server did not exit cleanly");
 }
 
@@ -155,18 +161,7 @@ void BM_HandleLatency(benchmark::State& state, const std::string& request) {
     state.SkipWithError("the request failed");
     return;
   }
-  std::vector<double> samples;
-  bool failed = false;
-  for (auto _ : state) {
-    const auto started = Clock::now();
-    const std::optional<std::string> reply = server.handle(request);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    state.SetIterationTime(elapsed);
-    samples.push_back(elapsed * 1e6);
-    failed = failed || !reply || !answered(*reply);
-  }
-  reportLatency(state, samples);
-  if (failed) state.SkipWithError("a request failed");
+  timeEachRequest(state, [&] { return server.handle(request); });
 }
 
 const bool registered = [] {
