@@ -14,6 +14,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include "TestSupport.hpp"
 #include <vector>
 
 namespace vorn {
@@ -21,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string xmlPlist(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-         "<plist version=\"1.0\">\n" +
-         body + "\n</plist>\n";
-}
+std::string xmlPlist(const std::string& body) { return vorn::testing::xmlPropertyList(body); }
 
 std::string xmlVersionPlist(const std::string& value) {
   return xmlPlist("<dict>\n  <key>CFBundleName</key>\n  <string>vorn</string>\n"
@@ -48,10 +44,7 @@ std::string binaryVersionPlist(const std::string& version) {
   return result;
 }
 
-void writeFile(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out << bytes;
-}
+using vorn::testing::writeFile;
 
 // A bundle folder Contents/MacOS/exe with Contents/Info.plist inside a fresh temporary directory.
 class Bundle {

@@ -21,11 +21,7 @@ const char* const initializeLine = R"({"jsonrpc":"2.0","id":1,"method":"initiali
                                    "\n";
 
 std::string infoPlist(const std::string& versionElement) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-         "<plist version=\"1.0\">\n<dict>\n  <key>CFBundleShortVersionString</key>\n  " +
-         versionElement + "\n</dict>\n</plist>\n";
+  return testing::xmlPropertyList("<dict>\n  <key>CFBundleShortVersionString</key>\n  " + versionElement + "\n</dict>");
 }
 
 class ServerStartup : public ::testing::Test {

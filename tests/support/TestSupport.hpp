@@ -27,6 +27,8 @@ class TemporaryDirectory {
 std::string readFile(const std::filesystem::path& path);
 // Writes bytes to a file, replacing it.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// An XML property list whose top-level element is `body`.
+std::string xmlPropertyList(const std::string& body);
 
 }  // namespace vorn::testing
 
