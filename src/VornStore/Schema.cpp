@@ -1,9 +1,10 @@
 // The database schema: eight named migrations, in the order they are applied.
+#include "VornStore/Schema.hpp"
+
 #include <string>
 #include <vector>
 
 #include "Database/Connection.hpp"
-#include "VornStore/Store.hpp"
 
 namespace vorn {
 
@@ -54,7 +55,7 @@ void v1(db::Connection& connection) {
 
 }  // namespace
 
-void Store::registerDictationMigrations(db::Migrator& migrator) {
+void registerDictationMigrations(db::Migrator& migrator) {
   migrator.registerMigration("v6-dictation", [](db::Connection& connection) {
     connection.execute(
         "CREATE TABLE \"dictation\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"createdAt\" DATETIME NOT NULL, "
@@ -66,7 +67,7 @@ void Store::registerDictationMigrations(db::Migrator& migrator) {
   });
 }
 
-db::Migrator Store::migrator() {
+db::Migrator schemaMigrator() {
   db::Migrator migrator;
   migrator.registerMigration("v1", v1);
   migrator.registerMigration("v2-speaker-labels", [](db::Connection& connection) {
