@@ -8,7 +8,6 @@
 #include <system_error>
 #include <utility>
 
-
 namespace vorn {
 
 namespace {
@@ -69,7 +68,8 @@ std::vector<std::string_view> nonEmptyPieces(std::string_view text, char separat
 std::string secondsText(double seconds) {
   char buffer[64];
   const double magnitude = std::fabs(seconds);
-  // Plain digits wherever they stay short; beyond that the shortest text may use an exponent.
+  // Without an exponent from 0.001 up to 10^15 (100000 as "100000.0"); outside that the shortest text may
+  // take one ("1e-07"), which reads back just as well.
   const bool plain = std::isfinite(seconds) && (magnitude == 0 || (magnitude >= 1e-3 && magnitude < 1e15));
   const auto end = plain ? std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed).ptr
                          : std::to_chars(buffer, buffer + sizeof buffer, seconds).ptr;
