@@ -1,0 +1,67 @@
+// The dictation record: outcome raw values, equality and row mapping.
+#include "VornStore/Dictation.hpp"
+
+#include <array>
+#include <utility>
+
+#include "Database/Row.hpp"
+#include "VornStore/RowReading.hpp"
+#include "VornStore/Text.hpp"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::array<std::pair<DictationOutcome, std::string_view>, 3> kOutcomeRaw{{
+    {DictationOutcome::inserted, "inserted"},
+    {DictationOutcome::typed, "typed"},
+    {DictationOutcome::notInserted, "notInserted"},
+}};
+
+bool sameText(const std::string& a, const std::string& b) { return a == b || text::canonicallyEqual(a, b); }
+
+}  // namespace
+
+std::string_view rawValue(DictationOutcome outcome) {
+  for (const auto& [value, raw] : kOutcomeRaw)
+    if (value == outcome) return raw;
+  return {};
+}
+
+std::optional<DictationOutcome> dictationOutcomeFromRaw(std::string_view raw) {
+  for (const auto& [value, text] : kOutcomeRaw)
+    if (text == raw) return value;
+  return std::nullopt;
+}
+
+Dictation::Dictation(std::optional<std::int64_t> id_, Date createdAt_, std::string text_, std::string appName_,
+                     DictationOutcome outcome_)
+    : id(id_), createdAt(createdAt_), text(std::move(text_)), appName(std::move(appName_)), outcome(outcome_) {}
+
+RowImage Dictation::rowImage() const {
+  return {
+      {"id", id ? db::Value(*id) : db::Value()},
+      {"createdAt", db::Value(writeDateText(createdAt))},
+      {"text", db::Value(text)},
+      {"appName", db::Value(appName)},
+      {"outcome", db::Value(rawValue(outcome))},
+  };
+}
+
+Dictation Dictation::fromRow(const db::Row& row) {
+  Dictation dictation;
+  dictation.id = detail::optionalInteger(row, "id");
+  dictation.createdAt = detail::requiredDate(row, "createdAt");
+  dictation.text = detail::requiredText(row, "text");
+  dictation.appName = detail::requiredText(row, "appName");
+  dictation.outcome =
+      detail::requiredEnumeration<DictationOutcome>(row, "outcome", "DictationOutcome", dictationOutcomeFromRaw);
+  return dictation;
+}
+
+bool operator==(const Dictation& a, const Dictation& b) {
+  return a.id == b.id && a.createdAt == b.createdAt && sameText(a.text, b.text) && sameText(a.appName, b.appName) &&
+         a.outcome == b.outcome;
+}
+
+}  // namespace vorn
