@@ -40,6 +40,8 @@ constexpr const char* kMatchingLines =
     "WHERE transcriptLineFts MATCH ? AND l.meetingId = ?\n"
     "ORDER BY bm25(transcriptLineFts) LIMIT ?";
 
+constexpr std::string_view kNegativeRankingLimit = "a ranking limit must be 0 or more, not ";
+
 // Stand-ins for the reads of Store::allMeetings and Store::meeting, done on the caller's connection.
 std::vector<Meeting> allMeetingsNewestFirst(const db::Connection& connection) {
   return connection.fetchAll<Meeting>("SELECT * FROM \"meeting\" ORDER BY \"createdAt\" DESC");
@@ -93,7 +95,7 @@ std::vector<Meeting> Store::searchMeetings(std::string_view text) const {
 }
 
 std::vector<RankedMeeting> Store::rankMeetings(const std::vector<std::string>& keywords, std::int64_t limit) const {
-  if (limit < 0) throw std::invalid_argument("a ranking limit must be 0 or more, not " + std::to_string(limit));
+  if (limit < 0) throw std::invalid_argument(std::string(kNegativeRankingLimit) + std::to_string(limit));
   const std::optional<std::string> pattern = keywordPattern(keywords);
   if (!pattern) return {};
   return db().read([&](const db::Connection& connection) {
