@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include "Database/Connection.hpp"
@@ -70,18 +71,25 @@ int columnIndex(const db::Row& row, std::string_view name) {
 // Hands each row's "id" (stored text only) and "score" (a number) to `take`; any other value is a decoding error.
 template <class Take>
 void forEachScore(const db::Connection& connection, const char* sql, const std::string& pattern, Take&& take) {
-  connection.forEachRow(sql, {pattern}, [&](const db::Row& row) {
-    const int idIndex = columnIndex(row, "id");
-    const int scoreIndex = columnIndex(row, "score");
+  db::Statement statement = connection.prepare(sql, {pattern});
+  // Every row has the same columns: find them once, not per matching line.
+  std::optional<std::pair<int, int>> indexes;
+  while (statement.step()) {
+    const db::Row row = statement.row();
+    if (!indexes) indexes.emplace(columnIndex(row, "id"), columnIndex(row, "score"));
+    const auto [idIndex, scoreIndex] = *indexes;
     const db::Value id = row.value(idIndex);
     const auto* idText = std::get_if<std::string>(&id.storage());
     if (!idText) throw db::RowDecodingError::valueMismatch("String", row, idIndex);
     const db::Value score = row.value(scoreIndex);
-    if (const auto* real = std::get_if<double>(&score.storage())) return take(*idText, *real);
-    if (const auto* integer = std::get_if<std::int64_t>(&score.storage()))
-      return take(*idText, static_cast<double>(*integer));
-    throw db::RowDecodingError::valueMismatch("Double", row, scoreIndex);
-  });
+    if (const auto* real = std::get_if<double>(&score.storage())) {
+      take(*idText, *real);
+    } else if (const auto* integer = std::get_if<std::int64_t>(&score.storage())) {
+      take(*idText, static_cast<double>(*integer));
+    } else {
+      throw db::RowDecodingError::valueMismatch("Double", row, scoreIndex);
+    }
+  }
 }
 
 }  // namespace
