@@ -14,10 +14,10 @@ namespace {
 
 constexpr const char* kSchemaCheck = "SELECT * FROM sqlite_master LIMIT 1";
 
-// SQLite reads a name beginning with "file:" as a URI (URI names are on by default on some systems),
-// ":memory:" as no file at all and "" as a temporary database; "./" in front keeps each a file name.
+// SQLite reads a name beginning with "file:" as a URI (URI names are on by default on some systems)
+// and ":memory:" as no file at all; "./" in front keeps either a file name in the working folder.
 std::string plainFileName(const std::string& path) {
-  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return "./" + path;
+  if (path == ":memory:" || path.starts_with("file:")) return "./" + path;
   return path;
 }
 

@@ -32,10 +32,13 @@ class OnExit {
   Action action_;
 };
 
-void activateWal(Connection& writer, const std::string& path) {
+bool switchToWal(Connection& writer) {
   Statement journalMode = writer.prepare("PRAGMA journal_mode = WAL");
-  if (!journalMode.step() || journalMode.row().rawText(0) != "wal")
-    throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
+  return journalMode.step() && journalMode.row().rawText(0) == "wal";
+}
+
+void activateWal(Connection& writer, const std::string& path) {
+  if (!switchToWal(writer)) throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
   writer.execute("PRAGMA synchronous = NORMAL");
 
   // A reader, in this process or another, can only open the file once its log exists with content.
