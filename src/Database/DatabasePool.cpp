@@ -18,6 +18,10 @@ namespace vorn::db {
 namespace {
 
 constexpr std::chrono::seconds kReaderBusyTimeout{10};
+// A reader, in this process or another, holds the write lock for an instant when it finds the log's
+// index mid-update; without any wait, a write beside busy readers would now and then fail for that.
+// A writer elsewhere that holds the lock still fails the write at once for every practical purpose.
+constexpr std::chrono::milliseconds kWriterLockGrace{5};
 
 // Runs `action` when the scope ends, on every path.
 template <class Action>
@@ -41,7 +45,8 @@ void activateWal(Connection& writer, const std::string& path) {
   if (!switchToWal(writer)) throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
   writer.execute("PRAGMA synchronous = NORMAL");
 
-  // A reader, in this process or another, can only open the file once its log exists with content.
+  // Readers elsewhere open the file read-only and cannot make the log themselves: an empty schema
+  // change gives it content before any of them opens the file.
   std::error_code error;
   const auto walSize = std::filesystem::file_size(path + "-wal", error);
   if (!error && walSize > 0) return;
@@ -80,7 +85,9 @@ class DatabasePool::ThreadEntry {
 
 DatabasePool::DatabasePool(std::string path)
     : path_(std::move(path)),
-      writer_(Connection::open(path_, {.access = ConnectionOptions::Access::readWrite, .createWhenMissing = true})) {
+      writer_(Connection::open(path_, {.access = ConnectionOptions::Access::readWrite,
+                                       .createWhenMissing = true,
+                                       .busyTimeout = kWriterLockGrace})) {
   activateWal(writer_, path_);
 }
 

@@ -30,8 +30,6 @@ class DatabasePool final : public DatabaseWriter {
   DatabasePool(const DatabasePool&) = delete;
   DatabasePool& operator=(const DatabasePool&) = delete;
 
-  const std::string& path() const { return path_; }
-
  protected:
   void readBlock(const std::function<void(const Connection&)>& work) override;
   void writeBlock(const std::function<void(Connection&)>& work) override;

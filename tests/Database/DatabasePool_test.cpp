@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -164,15 +166,26 @@ TEST_F(DatabasePoolTest, readsRunBesideALongWriteAndSeeTheLastCommit) {
   EXPECT_EQ(rowCount(pool()), 2);
 }
 
-TEST_F(DatabasePoolTest, manyThreadsReadAndWriteAtOnce) {
-  constexpr int threads = 8;
-  constexpr int writesEach = 25;
+TEST_F(DatabasePoolTest, manyThreadsReadAndWriteAtOnceAndNoWriteFails) {
+  constexpr int writers = 4;
+  constexpr int writesEach = 750;
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> readers;
+  // Readers that never pause: each read begins a transaction on the log the writer is extending.
+  for (int reader = 0; reader < 4; ++reader)
+    readers.emplace_back([&] {
+      while (writing) rowCount(pool());
+    });
   std::vector<std::thread> workers;
-  for (int worker = 0; worker < threads; ++worker) {
+  for (int worker = 0; worker < writers; ++worker) {
     workers.emplace_back([&, worker] {
       std::int64_t seen = 0;
       for (int i = 0; i < writesEach; ++i) {
-        insertRow(pool(), worker * writesEach + i);
+        try {
+          insertRow(pool(), worker * writesEach + i);
+        } catch (const DatabaseError& error) {
+          ADD_FAILURE() << error.what();
+        }
         const std::int64_t now = rowCount(pool());
         // A read sees at least this thread's own committed writes, and counts never go back.
         EXPECT_GE(now, std::max<std::int64_t>(seen, i + 1));
@@ -181,7 +194,9 @@ TEST_F(DatabasePoolTest, manyThreadsReadAndWriteAtOnce) {
     });
   }
   for (std::thread& worker : workers) worker.join();
-  EXPECT_EQ(rowCount(pool()), threads * writesEach);
+  writing = false;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(rowCount(pool()), writers * writesEach);
 }
 
 TEST_F(DatabasePoolTest, anotherProcessHoldingTheWriteLockMakesAWriteFailAtOnce) {
