@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -105,7 +106,8 @@ TEST(DatabasePool, opensTheFileInWalModeWithItsLogInPlace) {
                      "SQLite error 1: no such column: abc - while executing `SELECT \"abc\"`");
     // Readers are read-only connections.
     EXPECT_THROW_MSG(connection.prepare("INSERT INTO t VALUES (1)").step(), DatabaseError,
-                     "SQLite error 8: attempt to write a readonly database - while executing `INSERT INTO t VALUES (1)`");
+                     "SQLite error 8: attempt to write a readonly database - while executing "
+                     "`INSERT INTO t VALUES (1)`");
   });
   pool.exclusive([](Connection& connection) { EXPECT_FALSE(connection.isInsideTransaction()); });
 }

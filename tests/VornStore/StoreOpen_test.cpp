@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,7 +41,8 @@ fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissi
 
 Texts namesIn(const fs::path& folder) {
   Texts names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -65,7 +67,8 @@ Texts identifiersOf(const Store& store) {
 Texts contentsOf(const Store& store) {
   Texts contents = texts(store.db(), "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
   for (const std::string& identifier : identifiersOf(store)) contents.push_back(identifier);
-  for (const std::string& meeting : texts(store.db(), "SELECT * FROM meeting ORDER BY rowid")) contents.push_back(meeting);
+  for (const std::string& meeting : texts(store.db(), "SELECT * FROM meeting ORDER BY rowid"))
+    contents.push_back(meeting);
   return contents;
 }
 
