@@ -3,6 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "Database/DatabaseError.hpp"
 
 namespace vorn::db {
@@ -10,6 +13,13 @@ namespace vorn::db {
 namespace {
 
 constexpr const char* kSchemaCheck = "SELECT * FROM sqlite_master LIMIT 1";
+
+// SQLite reads a name beginning with "file:" as a URI (URI names are on by default on some systems)
+// and ":memory:" as no file at all; "./" in front keeps either a file name in the working folder.
+std::string plainFileName(const std::string& path) {
+  if (path == ":memory:" || path.starts_with("file:")) return "./" + path;
+  return path;
+}
 
 }  // namespace
 
@@ -20,38 +30,47 @@ void Connection::Closer::operator()(sqlite3* db) const noexcept {
 
 Connection::Connection(sqlite3* db) : db_(db) {}
 
-Connection Connection::openReadWrite(const std::string& path) {
-  return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false);
+Connection Connection::open(const std::string& path, const ConnectionOptions& options) {
+  const bool readOnly = options.access == ConnectionOptions::Access::readOnly;
+  int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (!readOnly && options.createWhenMissing) flags |= SQLITE_OPEN_CREATE;
+  return openWithFlags(plainFileName(path), flags, options.busyTimeout);
 }
 
-Connection Connection::openReadOnly(const std::string& path) { return open(path, SQLITE_OPEN_READONLY, true); }
+Connection Connection::openReadWrite(const std::string& path) {
+  return open(path, {.access = ConnectionOptions::Access::readWrite, .createWhenMissing = true});
+}
+
+Connection Connection::openReadOnly(const std::string& path) {
+  return open(path, {.access = ConnectionOptions::Access::readOnly});
+}
 
 Connection Connection::openInMemory() {
-  return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, false);
+  return openWithFlags(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY,
+                       std::chrono::milliseconds(0));
 }
 
-Connection Connection::open(const std::string& path, int flags, bool readOnly) {
+Connection Connection::openWithFlags(const std::string& name, int flags, std::chrono::milliseconds busyTimeout) {
   sqlite3* raw = nullptr;
   // The handle is allocated even when the open fails; own it first so it is always closed.
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection connection(raw);
   if (rc != SQLITE_OK) throw DatabaseError::fromConnection(raw, rc);
-  connection.configure(readOnly);
+  connection.configure(busyTimeout);
   return connection;
 }
 
-void Connection::configure(bool readOnly) {
+void Connection::configure(std::chrono::milliseconds busyTimeout) {
   sqlite3* db = db_.get();
+  // Zero installs no busy handler at all: a lock fails the statement at once.
+  const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0,
+                                                                       std::numeric_limits<int>::max());
+  sqlite3_busy_timeout(db, static_cast<int>(milliseconds));
   // Double-quoted texts are identifiers only, in schema and data statements alike.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  if (readOnly) {
-    execute("PRAGMA foreign_keys = ON");
-    sqlite3_extended_result_codes(db, 1);
-  } else {
-    sqlite3_extended_result_codes(db, 1);
-    execute("PRAGMA foreign_keys = ON");
-  }
+  execute("PRAGMA foreign_keys = ON");
+  sqlite3_extended_result_codes(db, 1);
   // Reading the schema once makes a file that is no database fail here rather than later.
   Statement check = prepare(kSchemaCheck);
   check.step();

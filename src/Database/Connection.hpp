@@ -1,6 +1,7 @@
 // One SQLite connection, owned by RAII, opened with the store's per-connection settings.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,9 +15,23 @@ struct sqlite3;
 
 namespace vorn::db {
 
+// How a file is opened. Every connection also gets the same per-connection settings: double-quoted
+// texts only as identifiers, foreign keys on, extended result codes, and a first read of the schema.
+struct ConnectionOptions {
+  enum class Access { readOnly, readWrite };
+
+  Access access = Access::readWrite;
+  // Creates the file when it is missing; only for read-write access.
+  bool createWhenMissing = false;
+  // How long a statement waits for another connection's lock; zero fails at once with the busy error.
+  std::chrono::milliseconds busyTimeout{0};
+};
+
 class Connection {
  public:
-  // Opens (creating when missing) a file for reading and writing.
+  // Opens the file at `path`, always taken as a plain file name, never as an SQLite URI or ":memory:".
+  static Connection open(const std::string& path, const ConnectionOptions& options);
+  // Opens (creating when missing) a file for reading and writing, without busy timeout.
   static Connection openReadWrite(const std::string& path);
   // Opens an existing file read-only, without busy timeout.
   static Connection openReadOnly(const std::string& path);
@@ -73,8 +88,8 @@ class Connection {
   };
 
   explicit Connection(sqlite3* db);
-  static Connection open(const std::string& path, int flags, bool readOnly);
-  void configure(bool readOnly);
+  static Connection openWithFlags(const std::string& name, int flags, std::chrono::milliseconds busyTimeout);
+  void configure(std::chrono::milliseconds busyTimeout);
 
   std::unique_ptr<sqlite3, Closer> db_;
 };

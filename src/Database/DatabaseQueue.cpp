@@ -1,24 +1,9 @@
 // Serial access to one connection, with read and write transactions that end on every path.
 #include "Database/DatabaseQueue.hpp"
 
+#include "Database/Transaction.hpp"
+
 namespace vorn::db {
-
-namespace {
-
-// Runs `work` between `begin` and COMMIT; rolls back when it throws and a transaction is still open.
-template <class Work>
-void inTransaction(Connection& connection, const char* begin, Work&& work) {
-  connection.execute(begin);
-  try {
-    work();
-    connection.execute("COMMIT TRANSACTION");
-  } catch (...) {
-    connection.rollbackQuietly();
-    throw;
-  }
-}
-
-}  // namespace
 
 void DatabaseQueue::readBlock(const std::function<void(const Connection&)>& work) {
   std::lock_guard lock(mutex_);

@@ -1,4 +1,5 @@
 // The interface of a database that can be read and written: what a store and the migrator run on.
+// Two kinds implement it: DatabaseQueue (one serial connection) and DatabasePool (WAL: a writer and readers).
 #pragma once
 
 #include <functional>
@@ -26,7 +27,8 @@ class DatabaseWriter {
     return run<Connection&>(&DatabaseWriter::writeBlock, std::forward<Work>(work));
   }
 
-  // Runs `work` with sole use of the connection and no transaction, as migrations need.
+  // Runs `work` with sole use of the writing connection and no transaction, with no read of this writer
+  // running meanwhile, as migrations need.
   template <class Work>
   auto exclusive(Work&& work) -> std::invoke_result_t<Work, Connection&> {
     return run<Connection&>(&DatabaseWriter::exclusiveBlock, std::forward<Work>(work));

@@ -31,7 +31,8 @@ struct RankedMeeting {
 // constructor leaves the schema fully migrated, or throws.
 class Store {
  public:
-  // Creates the data directory (0700) and opens a read-write pool on its database file.
+  // Creates the data directory (exactly 0700, missing parents too), opens a WAL pool on its database file
+  // and applies the migrations it lacks. Throws std::filesystem::filesystem_error or db::DatabaseError.
   explicit Store(const VornPaths& paths);
   // Keeps the writer and applies the migrations it lacks.
   explicit Store(std::shared_ptr<db::DatabaseWriter> writer);

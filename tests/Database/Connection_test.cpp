@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "Database/DatabaseError.hpp"
@@ -202,6 +206,73 @@ TEST(Connection, knowsWhetherATransactionIsOpen) {
   EXPECT_TRUE(connection.isInsideTransaction());
   connection.execute("ROLLBACK TRANSACTION");
   EXPECT_FALSE(connection.isInsideTransaction());
+}
+
+// Runs a test inside another working folder and goes back afterwards.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& directory) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// Makes a database file named `name` whose one table is `table`, built elsewhere and moved there, so that
+// making it cannot depend on how names are read.
+void makeDatabaseNamed(const std::filesystem::path& folder, const std::string& name, const std::string& table) {
+  const auto scratch = folder / "scratch.sqlite";
+  Connection::openReadWrite(scratch.string()).execute("CREATE TABLE " + table + " (a)");
+  std::filesystem::rename(scratch, folder / name);
+}
+
+TEST(Connection, takesEveryPathAsAPlainFileName) {
+  const TemporaryDirectory directory;
+  makeDatabaseNamed(directory.path(), "x.sqlite", "decoy");
+  makeDatabaseNamed(directory.path(), "file:x.sqlite", "real");
+  makeDatabaseNamed(directory.path(), "file:x.sqlite?mode=memory", "real");
+  makeDatabaseNamed(directory.path(), ":memory:", "real");
+  const WorkingDirectory inside(directory.path());
+  for (const std::string name : {"file:x.sqlite", "file:x.sqlite?mode=memory", ":memory:"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(count(Connection::openReadOnly(name), "real"), 0);
+    EXPECT_EQ(count(Connection::openReadWrite(name), "real"), 0);
+  }
+}
+
+TEST(Connection, readWriteWithoutCreateNeedsAnExistingFile) {
+  const TemporaryDirectory directory;
+  const auto path = directory / "missing.sqlite";
+  EXPECT_THROW_MSG(Connection::open(path.string(), {.access = ConnectionOptions::Access::readWrite}), DatabaseError,
+                   "SQLite error 14: unable to open database file");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Connection, aBusyTimeoutWaitsForALockThatEnds) {
+  const TemporaryDirectory directory;
+  const std::string path = (directory / "db.sqlite").string();
+  Connection holder = Connection::openReadWrite(path);
+  holder.execute("CREATE TABLE t (a)");
+  Connection impatient = Connection::openReadOnly(path);
+  Connection patient =
+      Connection::open(path, {.access = ConnectionOptions::Access::readOnly, .busyTimeout = std::chrono::seconds(30)});
+  holder.execute("BEGIN EXCLUSIVE TRANSACTION; INSERT INTO t VALUES (1)");
+
+  EXPECT_THROW_MSG(count(impatient, "t"), DatabaseError,
+                   "SQLite error 5: database is locked - while executing `SELECT count(*) FROM t`");
+  std::promise<void> waiting;
+  std::thread release([&] {
+    waiting.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    holder.execute("COMMIT TRANSACTION");
+  });
+  waiting.set_value();
+  EXPECT_EQ(count(patient, "t"), 1);
+  release.join();
 }
 
 TEST(Connection, movesItsHandle) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.hpp"
+#include "MeetingDatabaseFile.hpp"
 #include "ServerHarness.hpp"
 
 namespace vorn {
@@ -162,6 +164,28 @@ TEST_F(ServerStartup, takesTheDatabasePathFromTheCommandLineThenTheEnvironmentTh
   // Asking for the default path creates nothing.
   EXPECT_FALSE(fs::exists(harness.home() / ".local"));
   EXPECT_FALSE(fs::exists(harness.home() / "Library"));
+}
+
+TEST_F(ServerStartup, takesADatabasePathThatLooksLikeAUriAsAFileName) {
+  // Each file is made elsewhere and copied in, so that making them cannot depend on how names are read.
+  const auto place = [&](const std::string& name, const std::string& title) {
+    const testing::MeetingDatabaseFile database;
+    database.add(testing::makeMeeting("m-" + title, title, "2026-11-13 13:05:00.000"));
+    fs::copy_file(database.file(), harness.home() / name);
+  };
+  place("x.sqlite", "Decoy");
+  place("file:x.sqlite", "Literal");
+  const testing::ProcessOutcome outcome =
+      runAs(testing::serverBinary(), testing::serverBinary().string(), {"--db", "file:x.sqlite"},
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_meetings"}})"
+            "\n",
+            harness.home().path());
+  expectCleanExit(outcome);
+  const json result = json::parse(outcome.out).at("result");
+  const std::string text = result.at("content").at(0).at("text");
+  EXPECT_FALSE(result.contains("isError")) << result;
+  EXPECT_NE(text.find("Literal"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Decoy"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+// The WAL pool: opening the writer, lending reader connections, and serialising writes and migrations.
+#include "Database/DatabasePool.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "Database/DatabaseError.hpp"
+#include "Database/Transaction.hpp"
+
+namespace vorn::db {
+
+namespace {
+
+constexpr std::chrono::seconds kReaderBusyTimeout{10};
+// A reader, in this process or another, holds the write lock for an instant when it finds the log's
+// index mid-update; without any wait, a write beside busy readers would now and then fail for that.
+// A writer elsewhere that holds the lock still fails the write at once for every practical purpose.
+constexpr std::chrono::milliseconds kWriterLockGrace{5};
+
+// Runs `action` when the scope ends, on every path.
+template <class Action>
+class OnExit {
+ public:
+  explicit OnExit(Action action) : action_(std::move(action)) {}
+  ~OnExit() { action_(); }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
+
+ private:
+  Action action_;
+};
+
+bool switchToWal(Connection& writer) {
+  Statement journalMode = writer.prepare("PRAGMA journal_mode = WAL");
+  return journalMode.step() && journalMode.row().rawText(0) == "wal";
+}
+
+void activateWal(Connection& writer, const std::string& path) {
+  if (!switchToWal(writer)) throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
+  writer.execute("PRAGMA synchronous = NORMAL");
+
+  // Readers elsewhere open the file read-only and cannot make the log themselves: an empty schema
+  // change gives it content before any of them opens the file.
+  std::error_code error;
+  const auto walSize = std::filesystem::file_size(path + "-wal", error);
+  if (!error && walSize > 0) return;
+  writer.execute("SAVEPOINT walFile");
+  try {
+    writer.execute("CREATE TABLE vornWalScratch (x); DROP TABLE vornWalScratch");
+    writer.execute("RELEASE SAVEPOINT walFile");
+  } catch (...) {
+    writer.rollbackQuietly();
+    throw;
+  }
+}
+
+}  // namespace
+
+// Marks the calling thread as inside a block of the pool for the block's whole run.
+class DatabasePool::ThreadEntry {
+ public:
+  explicit ThreadEntry(DatabasePool& pool) : pool_(pool), thread_(std::this_thread::get_id()) {
+    std::lock_guard lock(pool_.mutex_);
+    if (std::find(pool_.threadsInside_.begin(), pool_.threadsInside_.end(), thread_) != pool_.threadsInside_.end())
+      throw std::logic_error("a database block cannot start inside another block of the same pool on the same thread");
+    pool_.threadsInside_.push_back(thread_);
+  }
+  ~ThreadEntry() {
+    std::lock_guard lock(pool_.mutex_);
+    pool_.threadsInside_.erase(std::find(pool_.threadsInside_.begin(), pool_.threadsInside_.end(), thread_));
+  }
+  ThreadEntry(const ThreadEntry&) = delete;
+  ThreadEntry& operator=(const ThreadEntry&) = delete;
+
+ private:
+  DatabasePool& pool_;
+  std::thread::id thread_;
+};
+
+DatabasePool::DatabasePool(std::string path)
+    : path_(std::move(path)),
+      writer_(Connection::open(path_, {.access = ConnectionOptions::Access::readWrite,
+                                       .createWhenMissing = true,
+                                       .busyTimeout = kWriterLockGrace})) {
+  activateWal(writer_, path_);
+}
+
+void DatabasePool::readBlock(const std::function<void(const Connection&)>& work) {
+  const ThreadEntry entry(*this);
+  std::unique_lock lock(mutex_);
+  Connection reader = acquireReader(lock);
+  lock.unlock();
+  const OnExit release([&] { releaseReader(std::move(reader)); });
+  inTransaction(reader, "BEGIN DEFERRED TRANSACTION", [&] { work(reader); });
+}
+
+void DatabasePool::writeBlock(const std::function<void(Connection&)>& work) {
+  const ThreadEntry entry(*this);
+  std::unique_lock lock(mutex_);
+  acquireWriter(lock);
+  lock.unlock();
+  const OnExit release([&] { releaseWriter(false); });
+  inTransaction(writer_, "BEGIN IMMEDIATE TRANSACTION", [&] { work(writer_); });
+}
+
+void DatabasePool::exclusiveBlock(const std::function<void(Connection&)>& work) {
+  const ThreadEntry entry(*this);
+  std::unique_lock lock(mutex_);
+  acquireWriter(lock);
+  // From here new reads wait; the ones already running end first.
+  exclusiveRunning_ = true;
+  changed_.wait(lock, [&] { return runningReads_ == 0; });
+  lock.unlock();
+  const OnExit release([&] { releaseWriter(true); });
+  work(writer_);
+}
+
+Connection DatabasePool::acquireReader(std::unique_lock<std::mutex>& lock) {
+  changed_.wait(lock, [&] { return !exclusiveRunning_ && (!freeReaders_.empty() || openedReaders_ < maximumReaders); });
+  ++runningReads_;
+  if (!freeReaders_.empty()) {
+    Connection reader = std::move(freeReaders_.back());
+    freeReaders_.pop_back();
+    return reader;
+  }
+  // Open outside the lock: a reader may wait for a file lock, and writes need not wait for that.
+  ++openedReaders_;
+  lock.unlock();
+  try {
+    Connection reader = Connection::open(
+        path_, {.access = ConnectionOptions::Access::readOnly, .busyTimeout = kReaderBusyTimeout});
+    lock.lock();
+    return reader;
+  } catch (...) {
+    lock.lock();
+    --openedReaders_;
+    --runningReads_;
+    changed_.notify_all();
+    throw;
+  }
+}
+
+void DatabasePool::releaseReader(Connection reader) {
+  std::lock_guard lock(mutex_);
+  --runningReads_;
+  // A reader whose rollback failed is closed rather than lent out again inside a transaction.
+  if (reader.isInsideTransaction())
+    --openedReaders_;
+  else
+    freeReaders_.push_back(std::move(reader));
+  changed_.notify_all();
+}
+
+void DatabasePool::acquireWriter(std::unique_lock<std::mutex>& lock) {
+  changed_.wait(lock, [&] { return !writerTaken_; });
+  writerTaken_ = true;
+}
+
+void DatabasePool::releaseWriter(bool wasExclusive) {
+  std::lock_guard lock(mutex_);
+  writerTaken_ = false;
+  if (wasExclusive) exclusiveRunning_ = false;
+  changed_.notify_all();
+}
+
+}  // namespace vorn::db
