@@ -3,10 +3,8 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -62,27 +60,6 @@ void activateWal(Connection& writer, const std::string& path) {
 
 }  // namespace
 
-// Marks the calling thread as inside a block of the pool for the block's whole run.
-class DatabasePool::ThreadEntry {
- public:
-  explicit ThreadEntry(DatabasePool& pool) : pool_(pool), thread_(std::this_thread::get_id()) {
-    std::lock_guard lock(pool_.mutex_);
-    if (std::find(pool_.threadsInside_.begin(), pool_.threadsInside_.end(), thread_) != pool_.threadsInside_.end())
-      throw std::logic_error("a database block cannot start inside another block of the same pool on the same thread");
-    pool_.threadsInside_.push_back(thread_);
-  }
-  ~ThreadEntry() {
-    std::lock_guard lock(pool_.mutex_);
-    pool_.threadsInside_.erase(std::find(pool_.threadsInside_.begin(), pool_.threadsInside_.end(), thread_));
-  }
-  ThreadEntry(const ThreadEntry&) = delete;
-  ThreadEntry& operator=(const ThreadEntry&) = delete;
-
- private:
-  DatabasePool& pool_;
-  std::thread::id thread_;
-};
-
 DatabasePool::DatabasePool(std::string path)
     : path_(std::move(path)),
       writer_(Connection::open(path_, {.access = ConnectionOptions::Access::readWrite,
@@ -92,7 +69,7 @@ DatabasePool::DatabasePool(std::string path)
 }
 
 void DatabasePool::readBlock(const std::function<void(const Connection&)>& work) {
-  const ThreadEntry entry(*this);
+  const ThreadsInside::Entry entry(threadsInside_);
   std::unique_lock lock(mutex_);
   Connection reader = acquireReader(lock);
   lock.unlock();
@@ -101,7 +78,7 @@ void DatabasePool::readBlock(const std::function<void(const Connection&)>& work)
 }
 
 void DatabasePool::writeBlock(const std::function<void(Connection&)>& work) {
-  const ThreadEntry entry(*this);
+  const ThreadsInside::Entry entry(threadsInside_);
   std::unique_lock lock(mutex_);
   acquireWriter(lock);
   lock.unlock();
@@ -110,7 +87,7 @@ void DatabasePool::writeBlock(const std::function<void(Connection&)>& work) {
 }
 
 void DatabasePool::exclusiveBlock(const std::function<void(Connection&)>& work) {
-  const ThreadEntry entry(*this);
+  const ThreadsInside::Entry entry(threadsInside_);
   std::unique_lock lock(mutex_);
   acquireWriter(lock);
   // From here new reads wait; the ones already running end first.

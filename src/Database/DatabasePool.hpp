@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Database/BlockEntry.hpp"
 #include "Database/Connection.hpp"
 #include "Database/DatabaseWriter.hpp"
 
@@ -36,8 +36,6 @@ class DatabasePool final : public DatabaseWriter {
   void exclusiveBlock(const std::function<void(Connection&)>& work) override;
 
  private:
-  class ThreadEntry;
-
   // Takes a free reader, opens a new one while fewer than the maximum exist, or waits for one.
   Connection acquireReader(std::unique_lock<std::mutex>& lock);
   void releaseReader(Connection reader);
@@ -55,8 +53,7 @@ class DatabasePool final : public DatabaseWriter {
   std::size_t runningReads_ = 0;
   bool writerTaken_ = false;
   bool exclusiveRunning_ = false;
-  // The threads inside a block of this pool, to refuse a nested block instead of deadlocking.
-  std::vector<std::thread::id> threadsInside_;
+  ThreadsInside threadsInside_;
 };
 
 }  // namespace vorn::db

@@ -6,16 +6,19 @@
 namespace vorn::db {
 
 void DatabaseQueue::readBlock(const std::function<void(const Connection&)>& work) {
+  const ThreadsInside::Entry entry(threadsInside_);
   std::lock_guard lock(mutex_);
   inTransaction(connection_, "BEGIN DEFERRED TRANSACTION", [&] { work(connection_); });
 }
 
 void DatabaseQueue::writeBlock(const std::function<void(Connection&)>& work) {
+  const ThreadsInside::Entry entry(threadsInside_);
   std::lock_guard lock(mutex_);
   inTransaction(connection_, "BEGIN IMMEDIATE TRANSACTION", [&] { work(connection_); });
 }
 
 void DatabaseQueue::exclusiveBlock(const std::function<void(Connection&)>& work) {
+  const ThreadsInside::Entry entry(threadsInside_);
   std::lock_guard lock(mutex_);
   work(connection_);
 }

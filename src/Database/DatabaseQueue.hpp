@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "Database/BlockEntry.hpp"
 #include "Database/Connection.hpp"
 #include "Database/DatabaseWriter.hpp"
 
@@ -23,6 +24,7 @@ class DatabaseQueue final : public DatabaseWriter {
   void exclusiveBlock(const std::function<void(Connection&)>& work) override;
 
  private:
+  ThreadsInside threadsInside_;
   std::mutex mutex_;
   Connection connection_;
 };

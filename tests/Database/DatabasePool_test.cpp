@@ -20,6 +20,7 @@
 
 #include "Database/DatabaseError.hpp"
 #include "LineProcess.hpp"
+#include "NestedBlocks.hpp"
 #include "TestSupport.hpp"
 
 namespace vorn::db {
@@ -257,36 +258,7 @@ TEST_F(DatabasePoolTest, anExclusiveBlockWaitsForRunningReadsAndHoldsNewOnes) {
 }
 
 TEST_F(DatabasePoolTest, aNestedBlockOnTheSameThreadIsRefused) {
-  using Block = std::function<void(DatabasePool&, const std::function<void()>&)>;
-  struct Kind {
-    const char* name;
-    Block run;
-  };
-  const Kind kinds[] = {
-      {"read", [](DatabasePool& pool, const std::function<void()>& inner) {
-         pool.read([&](const Connection&) { inner(); });
-       }},
-      {"write", [](DatabasePool& pool, const std::function<void()>& inner) {
-         pool.write([&](Connection& connection) {
-           connection.execute("INSERT INTO t VALUES (1)");
-           inner();
-         });
-       }},
-      {"exclusive", [](DatabasePool& pool, const std::function<void()>& inner) {
-         pool.exclusive([&](Connection&) { inner(); });
-       }},
-  };
-  for (const Kind& outer : kinds) {
-    for (const Kind& inner : kinds) {
-      SCOPED_TRACE(std::string(inner.name) + " inside " + outer.name);
-      EXPECT_THROW_MSG(outer.run(pool(), [&] { inner.run(pool(), [] {}); }), std::logic_error,
-                       "a database block cannot start inside another block of the same pool on the same thread");
-      // The outer write was rolled back, and the pool is free again.
-      EXPECT_EQ(rowCount(pool()), 0);
-    }
-  }
-  insertRow(pool(), 1);
-  EXPECT_EQ(rowCount(pool()), 1);
+  expectNestedBlocksRefused(pool(), "t");
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
 
 #include "Database/DatabaseError.hpp"
+#include "NestedBlocks.hpp"
 #include "TestSupport.hpp"
 
 namespace vorn::db {
@@ -107,7 +107,6 @@ TEST(DatabaseQueue, anImmediateWriteFailsAtOnceWhileAnotherConnectionWrites) {
 
   first.write([&](Connection& connection) {
     connection.execute("INSERT INTO t VALUES (1)");
-    const auto started = std::chrono::steady_clock::now();
     try {
       second.write([](Connection& other) { other.execute("INSERT INTO t VALUES (2)"); });
       ADD_FAILURE() << "expected a busy error";
@@ -116,9 +115,16 @@ TEST(DatabaseQueue, anImmediateWriteFailsAtOnceWhileAnotherConnectionWrites) {
       EXPECT_EQ(std::string(error.what()),
                 "SQLite error 5: database is locked - while executing `BEGIN IMMEDIATE TRANSACTION`");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
   });
+  // No busy timeout: the write fails at once instead of waiting for the lock.
+  EXPECT_EQ(second.read([](const Connection& connection) { return connection.fetchInteger("PRAGMA busy_timeout"); }),
+            0);
   EXPECT_EQ(rowCount(second), 1);
+}
+
+TEST(DatabaseQueue, aNestedBlockOnTheSameThreadIsRefused) {
+  DatabaseQueue queue = queueWithTable();
+  expectNestedBlocksRefused(queue, "t");
 }
 
 TEST(DatabaseQueue, movesItsConnection) {
