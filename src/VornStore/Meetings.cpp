@@ -29,9 +29,7 @@ std::optional<Meeting> Store::meeting(std::string_view id) const {
 }
 
 std::vector<Meeting> Store::allMeetings() const {
-  return db().read([](const db::Connection& connection) {
-    return connection.fetchAll<Meeting>("SELECT * FROM meeting ORDER BY createdAt DESC");
-  });
+  return db().read([](const db::Connection& connection) { return fetchAllMeetings(connection); });
 }
 
 std::vector<Meeting> Store::recentMeetings(std::int64_t limit) const {
