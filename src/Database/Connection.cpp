@@ -109,6 +109,8 @@ std::int64_t Connection::fetchInteger(std::string_view sql, std::vector<Value> a
 
 std::int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
+
 bool Connection::isInsideTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
 void Connection::rollbackQuietly() noexcept {

@@ -76,6 +76,8 @@ class Connection {
   std::int64_t fetchInteger(std::string_view sql, std::vector<Value> arguments = {}) const;
 
   std::int64_t lastInsertRowid() const;
+  // The rows that the last finished INSERT, UPDATE or DELETE changed itself, triggers left out.
+  std::int64_t changes() const;
   bool isInsideTransaction() const;
   // Rolls back the open transaction, if any, ignoring failure: used on the way out of an error.
   void rollbackQuietly() noexcept;

@@ -84,6 +84,9 @@ struct TranscriptLine {
   std::string displaySpeaker() const;
   // Takes the row id that SQLite gave the inserted row.
   void didInsert(std::int64_t rowID) { id = rowID; }
+  // Returns `lines` with the speaker names that a person gave in `old` carried over (see SpeakerSource.hpp).
+  static std::vector<TranscriptLine> keepingHumanNames(const std::vector<TranscriptLine>& old,
+                                                      std::vector<TranscriptLine> lines);
 
   RowImage rowImage() const;
   static TranscriptLine fromRow(const db::Row& row);

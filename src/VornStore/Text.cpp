@@ -144,6 +144,14 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
   return left == right;
 }
 
+std::string canonicalForm(std::string_view utf8) {
+  if (isAscii(utf8) || !isValidUtf8(utf8)) return std::string(utf8);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString normalized = nfc().normalize(toUnicode(utf8), status);
+  if (U_FAILURE(status)) throw std::runtime_error("ICU normalization failed");
+  return toUtf8(normalized);
+}
+
 std::vector<std::string_view> graphemes(std::string_view utf8) {
   std::vector<std::string_view> pieces;
   if (utf8.empty()) return pieces;

@@ -29,6 +29,9 @@ std::string repairUtf8(std::string_view bytes);
 
 // Whether two texts are canonically equivalent.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// The text in normalisation form C: equal exactly for canonically equivalent texts, and ordered by code point
+// when compared as bytes. Ill-formed bytes are returned unchanged.
+std::string canonicalForm(std::string_view utf8);
 
 // Splits a well-formed UTF-8 text into its user-perceived characters (grapheme clusters).
 std::vector<std::string_view> graphemes(std::string_view utf8);

@@ -113,7 +113,12 @@ TEST(Text, canonicalEquivalence) {
     SCOPED_TRACE(c.a + " / " + c.b);
     EXPECT_EQ(canonicallyEqual(c.a, c.b), c.equal);
     EXPECT_EQ(canonicallyEqual(c.b, c.a), c.equal);
+    EXPECT_EQ(canonicalForm(c.a) == canonicalForm(c.b), c.equal);
   }
+  // Composed forms order by code point: a decomposed e-acute sorts after f, not before it.
+  EXPECT_EQ(canonicalForm("e\u0301"), "\u00E9");
+  EXPECT_GT(canonicalForm("e\u0301"), canonicalForm("f"));
+  EXPECT_EQ(canonicalForm("\xFF" "e\u0301"), "\xFF" "e\u0301");  // ill-formed bytes stay as they are
 }
 
 TEST(Text, graphemesAreUserPerceivedCharacters) {

@@ -18,37 +18,6 @@ void createDatabaseFile(const std::filesystem::path& path, const std::string& la
   Store::migrator().migrate(queue, lastIdentifier);
 }
 
-std::int64_t insertRow(db::Connection& connection, std::string_view table, const RowImage& image) {
-  std::string columns, placeholders;
-  std::vector<db::Value> values;
-  for (const auto& [column, value] : image) {
-    if (!values.empty()) columns += ", ", placeholders += ", ";
-    columns += "\"" + column + "\"";
-    placeholders += "?";
-    values.push_back(value);
-  }
-  connection.execute("INSERT INTO \"" + std::string(table) + "\" (" + columns + ") VALUES (" + placeholders + ")",
-                     std::move(values));
-  return connection.lastInsertRowid();
-}
-
-void updateRow(db::Connection& connection, std::string_view table, const RowImage& image, std::string_view keyColumn) {
-  std::string assignments;
-  std::vector<db::Value> values;
-  std::optional<db::Value> key;
-  for (const auto& [column, value] : image) {
-    if (!values.empty()) assignments += ", ";
-    assignments += "\"" + column + "\" = ?";
-    values.push_back(value);
-    if (column == keyColumn) key = value;
-  }
-  if (!key) throw std::invalid_argument("the row image has no column " + std::string(keyColumn));
-  values.push_back(*key);
-  connection.execute("UPDATE \"" + std::string(table) + "\" SET " + assignments + " WHERE \"" + std::string(keyColumn) +
-                         "\" = ?",
-                     std::move(values));
-}
-
 void insertMeeting(db::Connection& connection, const Meeting& meeting) {
   insertRow(connection, Meeting::databaseTableName, meeting.rowImage());
 }

@@ -9,6 +9,7 @@
 #include "Database/Connection.hpp"
 #include "Database/DatabaseQueue.hpp"
 #include "VornStore/Models.hpp"
+#include "VornStore/RecordWriting.hpp"
 
 namespace vorn::testing {
 
@@ -20,10 +21,9 @@ void createDatabaseFile(const std::filesystem::path& path, const std::string& la
 // The ids of meetings, in order.
 std::vector<std::string> idsOf(const std::vector<Meeting>& meetings);
 
-// Inserts a row image into a table; returns the new row id.
-std::int64_t insertRow(db::Connection& connection, std::string_view table, const RowImage& image);
-// Writes every column of a row image over the row whose `keyColumn` equals the image's value there.
-void updateRow(db::Connection& connection, std::string_view table, const RowImage& image, std::string_view keyColumn);
+// Row images are written exactly as the store writes them.
+using vorn::insertRow;
+using vorn::updateRow;
 void insertMeeting(db::Connection& connection, const Meeting& meeting);
 // Inserts the line and gives it its new id.
 TranscriptLine insertLine(db::Connection& connection, TranscriptLine line);
