@@ -6,6 +6,7 @@
 
 #include "Database/Connection.hpp"
 #include "VornStore/Dictation.hpp"
+#include "VornStore/RecordWriting.hpp"
 
 namespace vorn {
 
@@ -17,32 +18,12 @@ constexpr std::string_view kPruneStatement =
     "    SELECT id FROM dictation ORDER BY createdAt DESC, id DESC LIMIT ?\n"
     ")";
 
-// Inserts every column of the row image with the default conflict handling; returns the new row id.
-std::int64_t insertDictationRow(db::Connection& connection, const Dictation& dictation) {
-  std::string columns;
-  std::string placeholders;
-  std::vector<db::Value> values;
-  for (const auto& [column, value] : dictation.rowImage()) {
-    if (!values.empty()) {
-      columns += ", ";
-      placeholders += ", ";
-    }
-    columns += "\"" + column + "\"";
-    placeholders += "?";
-    values.push_back(value);
-  }
-  const std::string sql = "INSERT INTO \"" + std::string(Dictation::databaseTableName) + "\" (" + columns +
-                          ") VALUES (" + placeholders + ")";
-  connection.prepare(sql, std::move(values)).step();
-  return connection.lastInsertRowid();
-}
-
 }  // namespace
 
 Dictation Store::addDictation(const Dictation& dictation, std::int64_t keep) const {
   return db_->write([&](db::Connection& connection) {
     Dictation stored = dictation;
-    stored.didInsert(insertDictationRow(connection, stored));
+    stored.didInsert(insertRow(connection, Dictation::databaseTableName, stored.rowImage()));
     connection.execute(kPruneStatement, {db::Value(keep > 1 ? keep : std::int64_t{1})});
     return stored;
   });

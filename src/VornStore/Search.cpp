@@ -10,6 +10,7 @@
 #include "Database/Connection.hpp"
 #include "Database/FullTextPattern.hpp"
 #include "Database/RowDecodingError.hpp"
+#include "VornStore/MeetingLookup.hpp"
 #include "VornStore/Ranking.hpp"
 
 namespace vorn {
@@ -42,15 +43,6 @@ constexpr const char* kMatchingLines =
     "ORDER BY bm25(transcriptLineFts) LIMIT ?";
 
 constexpr std::string_view kNegativeRankingLimit = "a ranking limit must be 0 or more, not ";
-
-// Stand-ins for the reads of Store::allMeetings and Store::meeting, done on the caller's connection.
-std::vector<Meeting> allMeetingsNewestFirst(const db::Connection& connection) {
-  return connection.fetchAll<Meeting>("SELECT * FROM \"meeting\" ORDER BY \"createdAt\" DESC");
-}
-
-std::optional<Meeting> meetingWithId(const db::Connection& connection, const std::string& id) {
-  return connection.fetchOne<Meeting>("SELECT * FROM \"meeting\" WHERE \"id\" = ?", {id});
-}
 
 // The any-token pattern of the keywords taken as one text, so a keyword of several words counts as several.
 std::optional<std::string> keywordPattern(const std::vector<std::string>& keywords) {
@@ -97,7 +89,7 @@ void forEachScore(const db::Connection& connection, const char* sql, const std::
 std::vector<Meeting> Store::searchMeetings(std::string_view text) const {
   const std::optional<std::string> pattern = db::allPrefixesPattern(text);
   return db().read([&](const db::Connection& connection) {
-    if (!pattern) return allMeetingsNewestFirst(connection);
+    if (!pattern) return fetchAllMeetings(connection);
     return connection.fetchAll<Meeting>(kSearch, {*pattern, *pattern});
   });
 }
@@ -119,7 +111,7 @@ std::vector<RankedMeeting> Store::rankMeetings(const std::vector<std::string>& k
     const auto taken = std::min(ranked.size(), static_cast<std::size_t>(limit));
     std::vector<RankedMeeting> result;
     for (std::size_t i = 0; i < taken; ++i) {
-      if (std::optional<Meeting> meeting = meetingWithId(connection, ranked[i].id))
+      if (std::optional<Meeting> meeting = fetchMeeting(connection, ranked[i].id))
         result.push_back({std::move(*meeting), ranked[i].score});
     }
     return result;
