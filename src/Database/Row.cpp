@@ -3,9 +3,9 @@
 
 #include <sqlite3.h>
 
-#include "Database/ColumnName.hpp"
 #include "Database/DatabaseError.hpp"
 #include "Database/Statement.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn::db {
 
@@ -16,7 +16,7 @@ int Row::columnCount() const { return statement_->columnCount(); }
 const std::string& Row::columnName(int index) const { return statement_->columnName(index); }
 
 std::optional<int> Row::indexOf(std::string_view name) const {
-  const std::string folded = detail::foldedColumnName(name);
+  const std::string folded = text::lowercased(name);
   for (int i = 0; i < columnCount(); ++i)
     if (statement_->foldedColumnName(i) == folded) return i;
   return std::nullopt;

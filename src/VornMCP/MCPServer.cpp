@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Text/Text.hpp"
 #include "VornMCP/JsonMessage.hpp"
 #include "VornMCP/MCPError.hpp"
 #include "VornMCP/MCPSchemas.hpp"
 #include "VornMCP/MeetingLibrary.hpp"
-#include "VornStore/Text.hpp"
 
 namespace vorn {
 

@@ -9,11 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Text/Saturate.hpp"
+#include "Text/Text.hpp"
 #include "VornMCP/MCPError.hpp"
 #include "VornMCP/MCPSchemas.hpp"
 #include "VornMCP/MCPToolArguments.hpp"
 #include "VornMCP/MeetingLibrary.hpp"
-#include "VornStore/Text.hpp"
 
 namespace vorn {
 namespace {
@@ -22,8 +23,6 @@ using nlohmann::json;
 using Arguments = MCPToolArguments;
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-// 2^63: the first double above the 64-bit range; -2^63 itself is still inside.
-constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr std::string_view kPartSeparator = "\n\n---\n\n";
 // Only a throw of something that is not a std::exception lands here.
 constexpr std::string_view kUnexpectedFailure = "The tool failed unexpectedly.";
@@ -189,7 +188,7 @@ std::optional<std::int64_t> MCPTools::minutes(const Meeting& meeting) {
   if (!meeting.endedAt) return std::nullopt;
   const double rounded = std::round((meeting.endedAt->sinceReferenceDate - meeting.createdAt.sinceReferenceDate) / 60);
   // Only dates far outside the calendar get here; such a length is left out rather than made up.
-  if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) return std::nullopt;
+  if (!text::fitsInt64(rounded)) return std::nullopt;
   return static_cast<std::int64_t>(rounded);
 }
 

@@ -6,14 +6,14 @@
 
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "Database/DatabaseError.hpp"
 #include "Database/FullTextPattern.hpp"
 #include "Database/RowDecodingError.hpp"
+#include "Text/Ascii.hpp"
+#include "Text/Text.hpp"
 #include "VornMCP/MCPError.hpp"
-#include "VornStore/Text.hpp"
 
 namespace vorn {
 
@@ -171,8 +171,7 @@ std::string MeetingLibrary::oneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool pendingSpace = false;
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
+  if (text::isAscii(text)) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
       if (i < text.size() && !text::isWhiteSpaceProperty(static_cast<unsigned char>(text[i]))) continue;

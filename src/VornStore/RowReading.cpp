@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn::detail {
 
