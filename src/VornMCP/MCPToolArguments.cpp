@@ -96,12 +96,10 @@ std::optional<std::int64_t> MCPToolArguments::integer(const json& arguments, std
   return std::nullopt;
 }
 
-std::int64_t MCPToolArguments::clampedInteger(const json& arguments, std::string_view key, std::int64_t fallback,
-                                              std::int64_t lowest, std::int64_t highest) {
-  return std::clamp(integer(arguments, key).value_or(fallback), lowest, highest);
+std::int64_t MCPToolArguments::clampedInteger(const json& arguments, const MCPSchemas::Argument& argument) {
+  const MCPSchemas::Bounds& bounds = argument.bounds.value();
+  return std::clamp(integer(arguments, argument.name).value_or(bounds.fallback), bounds.lowest, bounds.highest);
 }
-
-std::int64_t MCPToolArguments::limit(const json& arguments) { return clampedInteger(arguments, "limit", 20, 1, 200); }
 
 std::string MCPToolArguments::idText(const json& element) {
   switch (element.type()) {
