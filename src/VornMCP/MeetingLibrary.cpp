@@ -1,7 +1,6 @@
 // Read-only queries against the meeting database, each in one read transaction of its own.
 #include "VornMCP/MeetingLibrary.hpp"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <unicode/utf8.h>
@@ -139,19 +138,20 @@ std::optional<MeetingLibrary::Match> MeetingLibrary::match(const std::string& me
   if (!allPrefixes || !anyToken) return std::nullopt;
   return db_.read([&](const db::Connection& connection) -> std::optional<Match> {
     db::Statement notes = connection.prepare(kNotesMatch, {*allPrefixes, meetingId});
-    if (notes.step() && notes.row().type(0) == SQLITE_TEXT)
+    if (notes.step() && notes.row().type(0) == db::ColumnType::text)
       return Match{Match::Place::notes, oneLine(text::repairUtf8(notes.row().rawText(0))), std::nullopt};
 
     db::Statement lines = connection.prepare(kTranscriptMatch, {*anyToken, meetingId});
     if (!lines.step()) return std::nullopt;
     const db::Row row = lines.row();
-    if (row.type(1) != SQLITE_TEXT) throw db::RowDecodingError::valueMismatch("String", row, 1);
+    if (row.type(1) != db::ColumnType::text) throw db::RowDecodingError::valueMismatch("String", row, 1);
     std::optional<double> at;
     switch (row.type(0)) {
-      case SQLITE_NULL: break;
-      case SQLITE_INTEGER:
-      case SQLITE_FLOAT: at = row.real(0); break;
-      default: throw db::RowDecodingError::valueMismatch("Double", row, 0);
+      case db::ColumnType::null: break;
+      case db::ColumnType::integer:
+      case db::ColumnType::real: at = row.real(0); break;
+      case db::ColumnType::text:
+      case db::ColumnType::blob: throw db::RowDecodingError::valueMismatch("Double", row, 0);
     }
     return Match{Match::Place::transcript, oneLine(text::repairUtf8(row.rawText(1))), at};
   });
