@@ -1,9 +1,7 @@
 // The five tools: dispatch, argument checks in their fixed order, the library's reads and the paged texts.
 #include "VornMCP/MCPTools.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string_view>
 #include <vector>
 
