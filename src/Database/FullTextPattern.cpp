@@ -1,32 +1,18 @@
 // Tokenizes by the "ascii" rule directly and lets SQLite vouch for every finished pattern.
 #include "Database/FullTextPattern.hpp"
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <utility>
+
+#include "Database/Connection.hpp"
+#include "Database/DatabaseError.hpp"
+#include "Text/Ascii.hpp"
 
 namespace vorn::db {
 
 namespace {
 
-bool isTokenByte(unsigned char byte) {
-  return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= 'A' && byte <= 'Z');
-}
-
-char foldAscii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-struct DatabaseCloser {
-  void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-};
-
-struct StatementFinalizer {
-  // The result repeats the last step's error, which has already been seen.
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
+bool isTokenByte(char byte) { return !text::isAscii(byte) || text::isAsciiLetter(byte) || text::isAsciiDigit(byte); }
 
 // An empty FTS5 table with a prepared MATCH on it. The table never gets a row, so one kept per
 // thread answers exactly as a fresh database would, at the cost of a single step.
@@ -41,48 +27,34 @@ class PatternProbe {
   }
 
   bool accepts(std::string_view pattern) {
-    sqlite3_stmt* statement = match_.get();
-    // A null pointer would bind NULL instead of the empty text.
-    const char* bytes = pattern.empty() ? "" : pattern.data();
-    bool accepted = sqlite3_bind_text64(statement, 1, bytes, pattern.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
-    if (accepted) {
-      const int rc = sqlite3_step(statement);
-      accepted = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    try {
+      match_.bind({std::string(pattern)});
+      match_.step();
+      // Ready for the next pattern, so that no step stays open between calls.
+      match_.reset();
+      return true;
+    } catch (const DatabaseError&) {
+      return false;
     }
-    // Leaves the statement ready for the next pattern and lets go of this one's bytes.
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    return accepted;
   }
 
  private:
-  using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
-  using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-  PatternProbe(DatabaseHandle db, StatementHandle match) : db_(std::move(db)), match_(std::move(match)) {}
+  PatternProbe(Connection db, Statement match) : db_(std::move(db)), match_(std::move(match)) {}
 
   static std::unique_ptr<PatternProbe> open() {
-    sqlite3* rawDb = nullptr;
-    const int openRc = sqlite3_open_v2(":memory:", &rawDb,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // The handle exists even when opening failed, and must be closed either way.
-    DatabaseHandle db(rawDb);
-    if (openRc != SQLITE_OK) return nullptr;
-    if (sqlite3_exec(db.get(), "CREATE VIRTUAL TABLE probe USING fts5(body)", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    try {
+      Connection db = Connection::openInMemory();
+      db.execute("CREATE VIRTUAL TABLE probe USING fts5(body)");
+      Statement match = db.prepare("SELECT rowid FROM probe WHERE probe MATCH ?");
+      return std::unique_ptr<PatternProbe>(new PatternProbe(std::move(db), std::move(match)));
+    } catch (const DatabaseError&) {
       return nullptr;
     }
-    constexpr std::string_view sql = "SELECT rowid FROM probe WHERE probe MATCH ?";
-    sqlite3_stmt* rawStatement = nullptr;
-    const int prepareRc =
-        sqlite3_prepare_v2(db.get(), sql.data(), static_cast<int>(sql.size()), &rawStatement, nullptr);
-    StatementHandle match(rawStatement);
-    if (prepareRc != SQLITE_OK || !match) return nullptr;
-    return std::unique_ptr<PatternProbe>(new PatternProbe(std::move(db), std::move(match)));
   }
 
   // Declared first so that it is closed last.
-  DatabaseHandle db_;
-  StatementHandle match_;
+  Connection db_;
+  Statement match_;
 };
 
 std::optional<std::string> buildPattern(std::string_view text, std::string_view suffix, std::string_view separator) {
@@ -104,12 +76,11 @@ std::vector<std::string> asciiTokens(std::string_view text) {
   std::vector<std::string> tokens;
   std::size_t index = 0;
   while (index < text.size()) {
-    while (index < text.size() && !isTokenByte(static_cast<unsigned char>(text[index]))) ++index;
+    while (index < text.size() && !isTokenByte(text[index])) ++index;
     if (index == text.size()) break;
     const std::size_t start = index;
-    while (index < text.size() && isTokenByte(static_cast<unsigned char>(text[index]))) ++index;
-    std::string& token = tokens.emplace_back(text.substr(start, index - start));
-    for (char& byte : token) byte = foldAscii(byte);
+    while (index < text.size() && isTokenByte(text[index])) ++index;
+    text::lowerAsciiInPlace(tokens.emplace_back(text.substr(start, index - start)));
   }
   return tokens;
 }

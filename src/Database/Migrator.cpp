@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kForeignKeyCheck = "PRAGMA foreign_key_check";
 
+// The bookkeeping table is called jask_migrations because that is the name the recorder's existing
+// files already hold; under any other name every migration would run again on them.
+
 std::set<std::string> appliedIdentifiers(const Connection& connection) {
   std::set<std::string> applied;
   connection.forEachRow("SELECT identifier FROM jask_migrations", {},

@@ -3,9 +3,9 @@
 
 #include <sqlite3.h>
 
-#include "Database/ColumnName.hpp"
 #include "Database/DatabaseError.hpp"
 #include "Database/Statement.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn::db {
 
@@ -16,20 +16,28 @@ int Row::columnCount() const { return statement_->columnCount(); }
 const std::string& Row::columnName(int index) const { return statement_->columnName(index); }
 
 std::optional<int> Row::indexOf(std::string_view name) const {
-  const std::string folded = detail::foldedColumnName(name);
+  const std::string folded = text::lowercased(name);
   for (int i = 0; i < columnCount(); ++i)
     if (statement_->foldedColumnName(i) == folded) return i;
   return std::nullopt;
 }
 
-int Row::type(int index) const { return sqlite3_column_type(statement_->handle(), index); }
+ColumnType Row::type(int index) const {
+  switch (sqlite3_column_type(statement_->handle(), index)) {
+    case SQLITE_INTEGER: return ColumnType::integer;
+    case SQLITE_FLOAT: return ColumnType::real;
+    case SQLITE_TEXT: return ColumnType::text;
+    case SQLITE_BLOB: return ColumnType::blob;
+    default: return ColumnType::null;
+  }
+}
 
-bool Row::isNull(int index) const { return type(index) == SQLITE_NULL; }
+bool Row::isNull(int index) const { return type(index) == ColumnType::null; }
 
 std::string_view Row::rawText(int index) const {
   sqlite3_stmt* raw = statement_->handle();
   // A blob read through sqlite3_column_text would report itself as TEXT from then on; its bytes are the same.
-  const void* bytes = type(index) == SQLITE_BLOB ? sqlite3_column_blob(raw, index) : sqlite3_column_text(raw, index);
+  const void* bytes = type(index) == ColumnType::blob ? sqlite3_column_blob(raw, index) : sqlite3_column_text(raw, index);
   if (bytes == nullptr) return {};
   return std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(raw, index)));
 }
@@ -41,16 +49,17 @@ std::int64_t Row::integer(int index) const { return sqlite3_column_int64(stateme
 Value Row::value(int index) const {
   sqlite3_stmt* raw = statement_->handle();
   switch (type(index)) {
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(raw, index)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(raw, index));
-    case SQLITE_TEXT: return Value(std::string(rawText(index)));
-    case SQLITE_BLOB: {
+    case ColumnType::integer: return Value(static_cast<std::int64_t>(sqlite3_column_int64(raw, index)));
+    case ColumnType::real: return Value(sqlite3_column_double(raw, index));
+    case ColumnType::text: return Value(std::string(rawText(index)));
+    case ColumnType::blob: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(raw, index));
       auto size = static_cast<std::size_t>(sqlite3_column_bytes(raw, index));
       return Value(bytes == nullptr ? Blob{} : Blob(bytes, bytes + size));
     }
-    default: return Value();
+    case ColumnType::null: break;
   }
+  return Value();
 }
 
 std::string Row::description() const {

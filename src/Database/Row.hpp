@@ -13,6 +13,9 @@ namespace vorn::db {
 
 class Statement;
 
+// The storage class of one column value, as SQLite reports it.
+enum class ColumnType { integer, real, text, blob, null };
+
 class Row {
  public:
   explicit Row(const Statement& statement);
@@ -23,8 +26,8 @@ class Row {
   // Returns the index of the leftmost column whose name equals `name` ignoring case, if any.
   std::optional<int> indexOf(std::string_view name) const;
 
-  // SQLite's own type of the column: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL.
-  int type(int index) const;
+  // The type SQLite gives the column's value.
+  ColumnType type(int index) const;
   bool isNull(int index) const;
 
   // The column as sqlite3_column_text gives it: numbers as decimal text, blobs as their bytes.

@@ -3,9 +3,9 @@
 
 #include <sqlite3.h>
 
-#include "Database/ColumnName.hpp"
 #include "Database/DatabaseError.hpp"
 #include "Database/Overloaded.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn::db {
 
@@ -34,7 +34,7 @@ Statement::Statement(sqlite3* db, std::string_view sql, std::string_view* tail) 
   for (int i = 0; i < count; ++i) {
     const char* name = sqlite3_column_name(raw, i);
     columnNames_.emplace_back(name != nullptr ? name : "");
-    foldedColumnNames_.push_back(detail::foldedColumnName(columnNames_.back()));
+    foldedColumnNames_.push_back(text::lowercased(columnNames_.back()));
   }
 }
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "Text/Text.hpp"
 #include "VornMCP/MCPError.hpp"
-#include "VornStore/Text.hpp"
 
 namespace vorn {
 namespace {

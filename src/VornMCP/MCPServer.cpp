@@ -1,16 +1,15 @@
 // JSON-RPC message handling: parsing, dispatch to the four methods, and compact replies.
 #include "VornMCP/MCPServer.hpp"
 
-#include <exception>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "Text/Text.hpp"
 #include "VornMCP/JsonMessage.hpp"
-#include "VornMCP/MCPError.hpp"
 #include "VornMCP/MCPSchemas.hpp"
 #include "VornMCP/MeetingLibrary.hpp"
-#include "VornStore/Text.hpp"
+#include "VornMCP/ToolFailure.hpp"
 
 namespace vorn {
 
@@ -169,11 +168,9 @@ MCPTools::Result MCPServer::runTool(const std::string& name, const json& argumen
   std::unique_ptr<MeetingLibrary> library;
   try {
     library = openLibrary_();
-  } catch (const MCPError& error) {
+  } catch (...) {
     // The path in the message is the command line's bytes; the client must get UTF-8.
-    return {text::repairUtf8("Could not open vorn's database: " + error.message()), true};
-  } catch (const std::exception& error) {
-    return {text::repairUtf8("Could not open vorn's database: " + std::string(error.what())), true};
+    return {text::repairUtf8("Could not open vorn's database: " + currentFailureText()), true};
   }
   MCPTools::Result outcome = tools_.call(name, arguments, *library);
   // Closes the connection before the reply is built.

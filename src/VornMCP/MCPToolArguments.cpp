@@ -8,8 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Text/Saturate.hpp"
+#include "Text/Text.hpp"
 #include "VornMCP/MCPError.hpp"
-#include "VornStore/Text.hpp"
 
 namespace vorn {
 namespace {
@@ -17,22 +18,11 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
-// 2^63: the first double above the 64-bit range; -2^63 itself is still inside.
-constexpr double kTwoTo63 = 9223372036854775808.0;
-
-// Cuts toward zero and clamps to the 64-bit range; a plain cast would be undefined outside it.
-std::optional<std::int64_t> truncated(double value) {
-  if (std::isnan(value)) return std::nullopt;
-  if (value >= kTwoTo63) return kInt64Max;
-  if (value < -kTwoTo63) return kInt64Min;
-  return static_cast<std::int64_t>(value);
-}
 
 // Writes a number in plain decimal, never with an exponent: whole numbers as integers, others with the
 // shortest digits that read back as the same number (1e-7 as 0.0000001, 1.5e20 as 150000000000000000000).
 std::string plainDecimal(double value) {
-  if (std::trunc(value) == value && value >= -kTwoTo63 && value < kTwoTo63)
+  if (std::trunc(value) == value && text::fitsInt64(value))
     return std::to_string(static_cast<std::int64_t>(value));
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
@@ -92,7 +82,7 @@ std::optional<std::int64_t> MCPToolArguments::integer(const json& arguments, std
       return static_cast<std::int64_t>(unsignedValue);
     }
     case json::value_t::number_float:
-      return truncated(value->get<double>());
+      return text::saturatedInt64(value->get<double>());
     case json::value_t::boolean:
       return value->get<bool>() ? 1 : 0;
     case json::value_t::null:
@@ -106,12 +96,10 @@ std::optional<std::int64_t> MCPToolArguments::integer(const json& arguments, std
   return std::nullopt;
 }
 
-std::int64_t MCPToolArguments::clampedInteger(const json& arguments, std::string_view key, std::int64_t fallback,
-                                              std::int64_t lowest, std::int64_t highest) {
-  return std::clamp(integer(arguments, key).value_or(fallback), lowest, highest);
+std::int64_t MCPToolArguments::clampedInteger(const json& arguments, const MCPSchemas::Argument& argument) {
+  const MCPSchemas::Bounds& bounds = argument.bounds.value();
+  return std::clamp(integer(arguments, argument.name).value_or(bounds.fallback), bounds.lowest, bounds.highest);
 }
-
-std::int64_t MCPToolArguments::limit(const json& arguments) { return clampedInteger(arguments, "limit", 20, 1, 200); }
 
 std::string MCPToolArguments::idText(const json& element) {
   switch (element.type()) {

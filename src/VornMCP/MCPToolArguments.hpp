@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "VornMCP/MCPSchemas.hpp"
+
 namespace vorn {
 
 struct MCPToolArguments {
@@ -22,12 +24,8 @@ struct MCPToolArguments {
   // The value under `key` as a 64-bit integer when it is a JSON number or true/false: fractions cut toward
   // zero, values beyond the range clamped to it. Texts, null, lists and objects give none.
   static std::optional<std::int64_t> integer(const nlohmann::json& arguments, std::string_view key);
-  // The "limit" of the meeting lists: 20 when none, clamped to 1 to 200.
-  static std::int64_t limit(const nlohmann::json& arguments);
-
-  // `integer(key)`, else `fallback`, clamped to [lowest, highest].
-  static std::int64_t clampedInteger(const nlohmann::json& arguments, std::string_view key, std::int64_t fallback,
-                                     std::int64_t lowest, std::int64_t highest);
+  // The integer under the argument's name, else its default, clamped to its bounds.
+  static std::int64_t clampedInteger(const nlohmann::json& arguments, const MCPSchemas::Argument& argument);
 
   // The id text of one "get_meetings" element: a text trimmed of blanks, a number in plain decimal,
   // anything else its compact JSON form (which, in practice, names no meeting).

@@ -1,19 +1,19 @@
 // The five tools: dispatch, argument checks in their fixed order, the library's reads and the paged texts.
 #include "VornMCP/MCPTools.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Text/Saturate.hpp"
+#include "Text/Text.hpp"
 #include "VornMCP/MCPError.hpp"
 #include "VornMCP/MCPSchemas.hpp"
 #include "VornMCP/MCPToolArguments.hpp"
 #include "VornMCP/MeetingLibrary.hpp"
-#include "VornStore/Text.hpp"
+#include "VornMCP/ToolFailure.hpp"
 
 namespace vorn {
 namespace {
@@ -21,12 +21,7 @@ namespace {
 using nlohmann::json;
 using Arguments = MCPToolArguments;
 
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-// 2^63: the first double above the 64-bit range; -2^63 itself is still inside.
-constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr std::string_view kPartSeparator = "\n\n---\n\n";
-// Only a throw of something that is not a std::exception lands here.
-constexpr std::string_view kUnexpectedFailure = "The tool failed unexpectedly.";
 
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
   std::string out;
@@ -91,32 +86,21 @@ std::string matchLine(const MeetingLibrary::Match& match) {
 }  // namespace
 
 MCPTools::Result MCPTools::call(const std::string& name, const json& arguments, MeetingLibrary& library) const {
+  const MCPSchemas::Tool* tool = MCPSchemas::find(name);
+  if (tool == nullptr) return result("Unknown tool: " + name, true);
   try {
-    if (name == "list_meetings") return result(listMeetings(arguments, library), false);
-    if (name == "search_meetings") return result(searchMeetings(arguments, library), false);
-    if (name == "get_meeting") {
-      const std::string id = Arguments::string(arguments, "id");
-      return result(notes(requireMeeting(library, id)), false);
-    }
-    if (name == "get_meetings") return result(getMeetings(arguments, library), false);
-    if (name == "get_transcript") return result(transcript(arguments, library), false);
-    return result("Unknown tool: " + name, true);
-  } catch (const MCPError& error) {
-    return result(error.message(), true);
-  } catch (const std::exception& error) {
-    // The database's errors and anything else alike: the description is the whole answer.
-    return result(error.what(), true);
+    return result((this->*tool->handler)(*tool, arguments, library), false);
   } catch (...) {
-    return result(kUnexpectedFailure, true);
+    return result(currentFailureText(), true);
   }
 }
 
-std::string MCPTools::listMeetings(const json& arguments, MeetingLibrary& library) const {
-  const std::int64_t offset = Arguments::clampedInteger(arguments, "offset", 0, 0, kInt64Max);
+std::string MCPTools::listMeetings(const Tool& tool, const json& arguments, MeetingLibrary& library) const {
+  const std::int64_t offset = Arguments::clampedInteger(arguments, tool.argument("offset"));
   std::optional<Date> since, until;
   if (auto text = Arguments::optionalString(arguments, "since")) since = dates_.bound(*text, false);
   if (auto text = Arguments::optionalString(arguments, "until")) until = dates_.bound(*text, true);
-  const std::int64_t limit = Arguments::limit(arguments);
+  const std::int64_t limit = Arguments::clampedInteger(arguments, tool.argument("limit"));
 
   const MeetingLibrary::MeetingPage page = library.list(limit, offset, since, until);
   if (page.total == 0) return "No meetings found.";
@@ -129,9 +113,9 @@ std::string MCPTools::listMeetings(const json& arguments, MeetingLibrary& librar
   return out + "\n" + listFooter(offset, count, page.total);
 }
 
-std::string MCPTools::searchMeetings(const json& arguments, MeetingLibrary& library) const {
+std::string MCPTools::searchMeetings(const Tool& tool, const json& arguments, MeetingLibrary& library) const {
   const std::string query = Arguments::string(arguments, "query");
-  const std::int64_t limit = Arguments::limit(arguments);
+  const std::int64_t limit = Arguments::clampedInteger(arguments, tool.argument("limit"));
 
   const std::vector<Meeting> meetings = library.search(query, limit);
   if (meetings.empty()) return "No meetings match.";
@@ -146,7 +130,11 @@ std::string MCPTools::searchMeetings(const json& arguments, MeetingLibrary& libr
   return joined(entries, "\n");
 }
 
-std::string MCPTools::getMeetings(const json& arguments, MeetingLibrary& library) const {
+std::string MCPTools::getMeeting(const Tool&, const json& arguments, MeetingLibrary& library) const {
+  return notes(requireMeeting(library, Arguments::string(arguments, "id")));
+}
+
+std::string MCPTools::getMeetings(const Tool&, const json& arguments, MeetingLibrary& library) const {
   const json* ids = Arguments::member(arguments, "ids");
   if (ids == nullptr || !ids->is_array() || ids->empty()) throw MCPError("\"ids\" must be a list of meeting ids.");
   if (ids->size() > MCPSchemas::batchLimit)
@@ -163,11 +151,11 @@ std::string MCPTools::getMeetings(const json& arguments, MeetingLibrary& library
   return joined(parts, kPartSeparator);
 }
 
-std::string MCPTools::transcript(const json& arguments, MeetingLibrary& library) const {
+std::string MCPTools::transcript(const Tool& tool, const json& arguments, MeetingLibrary& library) const {
   const std::string id = Arguments::string(arguments, "id");
   const Meeting meeting = requireMeeting(library, id);
-  const std::int64_t offset = Arguments::clampedInteger(arguments, "offset", 0, 0, kInt64Max);
-  const std::int64_t limit = Arguments::clampedInteger(arguments, "limit", 2000, 1, 5000);
+  const std::int64_t offset = Arguments::clampedInteger(arguments, tool.argument("offset"));
+  const std::int64_t limit = Arguments::clampedInteger(arguments, tool.argument("limit"));
 
   const MeetingLibrary::TranscriptPage page = library.transcript(meeting.id, offset, limit);
   const std::string head = header(meeting) + "\n\n";
@@ -189,7 +177,7 @@ std::optional<std::int64_t> MCPTools::minutes(const Meeting& meeting) {
   if (!meeting.endedAt) return std::nullopt;
   const double rounded = std::round((meeting.endedAt->sinceReferenceDate - meeting.createdAt.sinceReferenceDate) / 60);
   // Only dates far outside the calendar get here; such a length is left out rather than made up.
-  if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) return std::nullopt;
+  if (!text::fitsInt64(rounded)) return std::nullopt;
   return static_cast<std::int64_t>(rounded);
 }
 

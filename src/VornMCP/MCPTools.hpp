@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "VornMCP/MCPDates.hpp"
+#include "VornMCP/MCPSchemas.hpp"
 #include "VornStore/Models.hpp"
 
 namespace vorn {
@@ -37,12 +38,15 @@ class MCPTools {
 
   const MCPDates& dates() const { return dates_; }
 
+  // The five tools, as the tool table hands them their own row; each returns its text or throws.
+  using Tool = MCPSchemas::Tool;
+  std::string listMeetings(const Tool& tool, const nlohmann::json& arguments, MeetingLibrary& library) const;
+  std::string searchMeetings(const Tool& tool, const nlohmann::json& arguments, MeetingLibrary& library) const;
+  std::string getMeeting(const Tool& tool, const nlohmann::json& arguments, MeetingLibrary& library) const;
+  std::string getMeetings(const Tool& tool, const nlohmann::json& arguments, MeetingLibrary& library) const;
+  std::string transcript(const Tool& tool, const nlohmann::json& arguments, MeetingLibrary& library) const;
+
  private:
-  // The tools that have operations of their own; each returns its text or throws.
-  std::string listMeetings(const nlohmann::json& arguments, MeetingLibrary& library) const;
-  std::string searchMeetings(const nlohmann::json& arguments, MeetingLibrary& library) const;
-  std::string getMeetings(const nlohmann::json& arguments, MeetingLibrary& library) const;
-  std::string transcript(const nlohmann::json& arguments, MeetingLibrary& library) const;
 
   // The meeting's length in whole minutes, halves away from zero; none without an end.
   static std::optional<std::int64_t> minutes(const Meeting& meeting);

@@ -1,19 +1,18 @@
 // Read-only queries against the meeting database, each in one read transaction of its own.
 #include "VornMCP/MeetingLibrary.hpp"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "Database/DatabaseError.hpp"
 #include "Database/FullTextPattern.hpp"
 #include "Database/RowDecodingError.hpp"
+#include "Text/Ascii.hpp"
+#include "Text/Text.hpp"
 #include "VornMCP/MCPError.hpp"
-#include "VornStore/Text.hpp"
 
 namespace vorn {
 
@@ -139,19 +138,20 @@ std::optional<MeetingLibrary::Match> MeetingLibrary::match(const std::string& me
   if (!allPrefixes || !anyToken) return std::nullopt;
   return db_.read([&](const db::Connection& connection) -> std::optional<Match> {
     db::Statement notes = connection.prepare(kNotesMatch, {*allPrefixes, meetingId});
-    if (notes.step() && notes.row().type(0) == SQLITE_TEXT)
+    if (notes.step() && notes.row().type(0) == db::ColumnType::text)
       return Match{Match::Place::notes, oneLine(text::repairUtf8(notes.row().rawText(0))), std::nullopt};
 
     db::Statement lines = connection.prepare(kTranscriptMatch, {*anyToken, meetingId});
     if (!lines.step()) return std::nullopt;
     const db::Row row = lines.row();
-    if (row.type(1) != SQLITE_TEXT) throw db::RowDecodingError::valueMismatch("String", row, 1);
+    if (row.type(1) != db::ColumnType::text) throw db::RowDecodingError::valueMismatch("String", row, 1);
     std::optional<double> at;
     switch (row.type(0)) {
-      case SQLITE_NULL: break;
-      case SQLITE_INTEGER:
-      case SQLITE_FLOAT: at = row.real(0); break;
-      default: throw db::RowDecodingError::valueMismatch("Double", row, 0);
+      case db::ColumnType::null: break;
+      case db::ColumnType::integer:
+      case db::ColumnType::real: at = row.real(0); break;
+      case db::ColumnType::text:
+      case db::ColumnType::blob: throw db::RowDecodingError::valueMismatch("Double", row, 0);
     }
     return Match{Match::Place::transcript, oneLine(text::repairUtf8(row.rawText(1))), at};
   });
@@ -171,8 +171,7 @@ std::string MeetingLibrary::oneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool pendingSpace = false;
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
+  if (text::isAscii(text)) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
       if (i < text.size() && !text::isWhiteSpaceProperty(static_cast<unsigned char>(text[i]))) continue;

@@ -9,11 +9,14 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
+#include <string_view>
 #include <utility>
 
 #ifdef __APPLE__
 #include <crt_externs.h>
 #endif
+
+#include "VornMCP/BinaryPropertyList.hpp"
 
 namespace vorn {
 
@@ -22,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const developmentVersion = "dev";
+const char* const kVersionKey = "CFBundleShortVersionString";
 
 struct PlistFree {
   void operator()(void* node) const noexcept { plist_free(static_cast<plist_t>(node)); }
@@ -107,7 +111,7 @@ std::string VornMCPVersion::fromInfoPlist(const std::filesystem::path& file) {
   if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
     return developmentVersion;
   }
-  plist_t value = plist_dict_get_item(root.get(), "CFBundleShortVersionString");
+  plist_t value = plist_dict_get_item(root.get(), kVersionKey);
   if (value == nullptr || plist_get_node_type(value) != PLIST_STRING) {
     return developmentVersion;
   }
@@ -116,7 +120,14 @@ std::string VornMCPVersion::fromInfoPlist(const std::filesystem::path& file) {
   if (text == nullptr) {
     return developmentVersion;
   }
-  return std::string(text, static_cast<std::size_t>(length));
+  std::string version(text, static_cast<std::size_t>(length));
+  // libplist ends a binary list's text at its first NUL; the file's own bytes hold the rest. They are taken
+  // only where they agree with libplist up to that NUL.
+  if (std::optional<std::string> whole = BinaryPropertyList::topLevelText(*bytes, kVersionKey);
+      whole && whole->size() > version.size() && std::string_view(*whole).substr(0, whole->find('\0')) == version) {
+    return *std::move(whole);
+  }
+  return version;
 }
 
 }  // namespace vorn

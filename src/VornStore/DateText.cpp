@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Text/Saturate.hpp"
+
 namespace vorn {
 namespace {
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 constexpr std::int64_t kReferenceDateUnixMilliseconds = 978'307'200'000;
-// Keeps llround inside the 64-bit range; about 292 million years either way.
-constexpr double kLargestMilliseconds = 9.2e18;
+// Leaves room below the 64-bit limits for the epoch and zone offsets added later; about 292 million years
+// either way.
+constexpr std::int64_t kLargestMilliseconds = 9'200'000'000'000'000'000;
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
   const std::int64_t quotient = a / b;
@@ -61,12 +64,13 @@ void appendPadded(std::string& out, std::int64_t value, int width) {
   while (count > 0) out += digits[--count];
 }
 
+// Whole milliseconds since the reference date, NaN as 0 and the far past and future capped.
+std::int64_t referenceMilliseconds(double wholeMilliseconds) {
+  return text::saturatedInt64(wholeMilliseconds, -kLargestMilliseconds, kLargestMilliseconds).value_or(0);
+}
+
 std::int64_t roundedReferenceMilliseconds(Date date) {
-  const double milliseconds = date.sinceReferenceDate * 1000.0;
-  if (std::isnan(milliseconds)) return 0;
-  if (milliseconds > kLargestMilliseconds) return static_cast<std::int64_t>(kLargestMilliseconds);
-  if (milliseconds < -kLargestMilliseconds) return -static_cast<std::int64_t>(kLargestMilliseconds);
-  return std::llround(milliseconds);
+  return referenceMilliseconds(std::round(date.sinceReferenceDate * 1000.0));
 }
 
 // Reads bytes of a text one by one; every reader fails rather than run past the end.
@@ -180,11 +184,7 @@ std::string writeDateText(Date date) {
 
 std::string writeWallClockMinute(Date date, std::int64_t offsetMilliseconds) {
   // Clocks show the minute that has begun, so the milliseconds are cut rather than rounded.
-  const double milliseconds = std::floor(date.sinceReferenceDate * 1000.0);
-  const std::int64_t reference = std::isnan(milliseconds)                ? 0
-                                 : milliseconds > kLargestMilliseconds   ? static_cast<std::int64_t>(kLargestMilliseconds)
-                                 : milliseconds < -kLargestMilliseconds  ? -static_cast<std::int64_t>(kLargestMilliseconds)
-                                                                         : static_cast<std::int64_t>(milliseconds);
+  const std::int64_t reference = referenceMilliseconds(std::floor(date.sinceReferenceDate * 1000.0));
   std::string out;
   out.reserve(16);
   appendDateAndMinute(out, reference + kReferenceDateUnixMilliseconds + offsetMilliseconds);

@@ -6,7 +6,7 @@
 
 #include "Database/Row.hpp"
 #include "VornStore/RowReading.hpp"
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn {
 

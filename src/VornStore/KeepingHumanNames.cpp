@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "VornStore/SpeakerSource.hpp"
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn {
 

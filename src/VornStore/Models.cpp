@@ -8,12 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "Database/Row.hpp"
+#include "Text/Saturate.hpp"
+#include "Text/Text.hpp"
 #include "VornStore/RowReading.hpp"
-#include "VornStore/Text.hpp"
 
 namespace vorn {
 
@@ -196,12 +196,7 @@ bool operator==(const TranscriptLine& a, const TranscriptLine& b) {
 
 std::string formatTimestamp(double seconds) {
   // NaN and negatives show as 0; times beyond the 64-bit range are capped rather than undefined.
-  std::int64_t whole = 0;
-  if (seconds >= 9.2e18) {
-    whole = std::numeric_limits<std::int64_t>::max();
-  } else if (seconds >= 1) {
-    whole = static_cast<std::int64_t>(seconds);
-  }
+  const std::int64_t whole = text::saturatedInt64(seconds, 0).value_or(0);
   char buffer[48];
   if (whole < 3600) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));

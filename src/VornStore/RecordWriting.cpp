@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Database/ColumnName.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn {
 
@@ -74,7 +74,7 @@ std::int64_t updateRow(db::Connection& connection, std::string_view table, const
   std::vector<db::Value> values;
   for (const auto& [column, value] : image) {
     if (column == keyColumn) continue;
-    const std::string folded = db::detail::foldedColumnName(column);
+    const std::string folded = text::lowercased(column);
     if (std::find(tableColumns.begin(), tableColumns.end(), folded) == tableColumns.end()) continue;
     if (!values.empty()) assignments += ", ";
     assignments += quotedIdentifier(column) + " = ?";

@@ -1,11 +1,9 @@
 // Reading record fields from rows: stored texts, numbers, dates and JSON lists.
 #include "VornStore/RowReading.hpp"
 
-#include <sqlite3.h>
-
 #include <nlohmann/json.hpp>
 
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn::detail {
 
@@ -19,11 +17,13 @@ int requiredIndex(const db::Row& row, std::string_view field) {
 
 std::optional<Date> dateValue(const db::Row& row, int index) {
   switch (row.type(index)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return Date::fromUnixSeconds(row.real(index));
-    case SQLITE_TEXT: return parseDateText(row.rawText(index));
-    default: return std::nullopt;
+    case db::ColumnType::integer:
+    case db::ColumnType::real: return Date::fromUnixSeconds(row.real(index));
+    case db::ColumnType::text: return parseDateText(row.rawText(index));
+    case db::ColumnType::blob:
+    case db::ColumnType::null: break;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -66,10 +66,10 @@ std::optional<Date> optionalDate(const db::Row& row, std::string_view field) {
 }
 
 std::optional<std::string_view> enumerationText(const db::Row& row, int index) {
-  int type = row.type(index);
-  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return std::nullopt;
+  const db::ColumnType type = row.type(index);
+  if (type != db::ColumnType::text && type != db::ColumnType::blob) return std::nullopt;
   std::string_view raw = row.rawText(index);
-  if (type == SQLITE_BLOB && !text::isValidUtf8(raw)) return std::nullopt;
+  if (type == db::ColumnType::blob && !text::isValidUtf8(raw)) return std::nullopt;
   return raw;
 }
 

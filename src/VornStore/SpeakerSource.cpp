@@ -1,7 +1,7 @@
 // Source values of speaker names and their descriptions.
 #include "VornStore/SpeakerSource.hpp"
 
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn {
 

@@ -3,7 +3,7 @@
 
 #include "Database/Connection.hpp"
 #include "VornStore/RecordWriting.hpp"
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Text/Text.hpp"
 #include "VornMCP/CommandLine.hpp"
 #include "VornMCP/LineReader.hpp"
 #include "VornMCP/LineWriter.hpp"
@@ -15,7 +16,6 @@
 #include "VornMCP/MCPTools.hpp"
 #include "VornMCP/MeetingLibrary.hpp"
 #include "VornMCP/VornMCPVersion.hpp"
-#include "VornStore/Text.hpp"
 
 int main(int argc, char* argv[]) try {
   // A client that closes its end must not kill the server: the failed write ends the loop instead.

@@ -41,6 +41,8 @@ TEST(DatabaseError, describesCodeMessageAndStatement) {
       {"nothing but trimmed characters", 1, "m", " ;\n; ", "SQLite error 1: m - while executing ``"},
       {"ill-formed bytes at the ends stay", 1, "m", "\xE3\x80SELECT 1 \xFF",
        "SQLite error 1: m - while executing `\xE3\x80SELECT 1 \xFF`"},
+      {"an overlong space is no space", 1, "m", "\xC0\xA0SELECT 1\xC0\xA0",
+       "SQLite error 1: m - while executing `\xC0\xA0SELECT 1\xC0\xA0`"},
       {"primary code of an extended one", 787, "FOREIGN KEY constraint failed", std::nullopt,
        "SQLite error 19: FOREIGN KEY constraint failed"},
       {"busy snapshot", 517, "database is locked", std::nullopt, "SQLite error 5: database is locked"},

@@ -2,7 +2,6 @@
 #include "Database/Row.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <optional>
 #include <string>
@@ -69,6 +68,9 @@ TEST(Row, givesTheTextSqliteGivesForEveryType) {
   EXPECT_EQ(row.rawText(6), "");
   EXPECT_EQ(row.rawText(7), "é");
   EXPECT_EQ(row.rawText(8), "");
+  EXPECT_EQ(row.type(6), ColumnType::null);
+  EXPECT_TRUE(row.isNull(6));
+  EXPECT_EQ(row.type(8), ColumnType::blob);
 }
 
 TEST(Row, keepsTheStoredTypeAfterATextRead) {
@@ -80,11 +82,11 @@ TEST(Row, keepsTheStoredTypeAfterATextRead) {
   (void)row.real(2);
   EXPECT_EQ(row.rawText(3), std::string("\xFF\0", 2));
   (void)row.integer(4);
-  EXPECT_EQ(row.type(0), SQLITE_INTEGER);
-  EXPECT_EQ(row.type(1), SQLITE_FLOAT);
-  EXPECT_EQ(row.type(2), SQLITE_TEXT);
-  EXPECT_EQ(row.type(3), SQLITE_BLOB);
-  EXPECT_EQ(row.type(4), SQLITE_TEXT);
+  EXPECT_EQ(row.type(0), ColumnType::integer);
+  EXPECT_EQ(row.type(1), ColumnType::real);
+  EXPECT_EQ(row.type(2), ColumnType::text);
+  EXPECT_EQ(row.type(3), ColumnType::blob);
+  EXPECT_EQ(row.type(4), ColumnType::text);
   EXPECT_EQ(row.value(0), Value(42));
   EXPECT_EQ(row.value(1), Value(1.5));
   EXPECT_EQ(row.value(2), Value("7"));

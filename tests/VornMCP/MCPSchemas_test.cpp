@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "VornMCP/MCPToolArguments.hpp"
 
 namespace vorn {
 namespace {
@@ -215,6 +220,40 @@ void expectIntegersOnly(const json& value, const std::string& where) {
 
 TEST(MCPSchemas, numbersAreIntegers) {
   expectIntegersOnly(MCPSchemas::tools(), "");
+}
+
+// The tools clamp with their own table row; what that row gives must be what the schema promises.
+TEST(MCPSchemas, everyIntegerIsClampedToTheBoundsAndDefaultItsSchemaAnnounces) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  int integers = 0;
+  for (const json& definition : MCPSchemas::tools()) {
+    const MCPSchemas::Tool* tool = MCPSchemas::find(definition.at("name").get<std::string>());
+    ASSERT_NE(tool, nullptr) << definition.at("name");
+    EXPECT_EQ(tool->title, definition.at("title").get<std::string>());
+    for (const auto& [name, schema] : definition.at("inputSchema").at("properties").items()) {
+      if (schema.at("type") != "integer") continue;
+      ++integers;
+      SCOPED_TRACE(definition.at("name").get<std::string>() + " " + name);
+      const MCPSchemas::Argument& argument = tool->argument(name);
+      const auto clamped = [&](json value) {
+        json arguments = json::object();
+        if (!value.is_null()) arguments[name] = std::move(value);
+        return MCPToolArguments::clampedInteger(arguments, argument);
+      };
+      const std::int64_t minimum = schema.at("minimum").get<std::int64_t>();
+      const std::int64_t maximum = schema.contains("maximum") ? schema.at("maximum").get<std::int64_t>() : kMax;
+      EXPECT_EQ(clamped(-1e300), minimum);
+      EXPECT_EQ(clamped(minimum), minimum);
+      EXPECT_EQ(clamped(maximum), maximum);
+      EXPECT_EQ(clamped(1e300), maximum);
+      const std::string description = schema.at("description").get<std::string>();
+      const std::string stated = " (default " + std::to_string(clamped(nullptr)) + ").";
+      EXPECT_EQ(description.substr(description.size() - std::min(description.size(), stated.size())), stated);
+    }
+  }
+  EXPECT_GT(integers, 0);
+  EXPECT_THROW(MCPSchemas::find("get_meeting")->argument("limit"), std::logic_error);
+  EXPECT_EQ(MCPSchemas::find("get_meeting "), nullptr);
 }
 
 TEST(MCPSchemas, returnsTheSameTableEveryTime) {

@@ -326,6 +326,9 @@ TEST(MCPServer, neverLetsAnExceptionOut) {
   const CountingServer fixture([]() -> std::unique_ptr<MeetingLibrary> { throw 42; });
   EXPECT_NO_THROW(fixture.server.handle(toolCall("list_meetings", json::object()).dump()));
   EXPECT_EQ(*fixture.opens, 1);
+  // Even a throw of no exception at all becomes a failed call the client can read.
+  EXPECT_EQ(resultOf(fixture.server, toolCall("list_meetings", json::object()).dump()),
+            textResult("Could not open vorn's database: The tool failed unexpectedly.", true));
 }
 
 class MCPServerWithDatabase : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ToolsTestDatabase.hpp"
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 namespace vorn {
 namespace {

@@ -31,6 +31,8 @@ std::string xmlVersionPlist(const std::string& value) {
                   value + "\n</dict>");
 }
 
+constexpr std::string_view kVersionKey = "CFBundleShortVersionString";
+
 // A binary property list of one dictionary holding the given version text.
 std::string binaryVersionPlist(const std::string& version) {
   plist_t dict = plist_new_dict();
@@ -98,6 +100,13 @@ TEST(VornMCPVersion, readsTheVersionTextOfAnInfoPlist) {
       {"xml empty text", xmlVersionPlist("<string></string>"), ""},
       {"binary", binaryVersionPlist("3.1"), "3.1"},
       {"binary empty text", binaryVersionPlist(""), ""},
+      {"binary text written by hand", vorn::testing::binaryPropertyList(kVersionKey, std::string_view("3.1")), "3.1"},
+      {"binary text with a NUL", vorn::testing::binaryPropertyList(kVersionKey, std::string_view("1.0\0b", 5)),
+       std::string("1.0\0b", 5)},
+      {"binary UTF-16 text with a NUL", vorn::testing::binaryPropertyList(kVersionKey, std::u16string_view(u"1.0\0\u00E9", 5)),
+       std::string("1.0\0\u00E9", 6)},
+      {"binary text whose NUL comes first", vorn::testing::binaryPropertyList(kVersionKey, std::string_view("\0" "2", 2)),
+       std::string("\0" "2", 2)},
       {"number", xmlVersionPlist("<integer>3</integer>"), "dev"},
       {"real", xmlVersionPlist("<real>1.5</real>"), "dev"},
       {"missing key", xmlPlist("<dict><key>CFBundleVersion</key><string>7</string></dict>"), "dev"},

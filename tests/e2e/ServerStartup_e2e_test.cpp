@@ -129,6 +129,20 @@ TEST_F(ServerStartup, readsTheVersionFromTheBundleAroundTheResolvedExecutable) {
   }
 }
 
+TEST_F(ServerStartup, keepsEveryCharacterOfTheVersionTextNulIncluded) {
+  const fs::path executable = makeBundle("Nul", "<string>unused</string>");
+  testing::writeFile(executable.parent_path().parent_path() / "Info.plist",
+                     testing::binaryPropertyList("CFBundleShortVersionString", std::string_view("1.0\0b", 5)));
+
+  const testing::ProcessOutcome version = runAs(executable, executable.string(), {"--version"}, "");
+  expectCleanExit(version);
+  EXPECT_EQ(version.out, std::string("1.0\0b\n", 6));
+
+  const testing::ProcessOutcome served = runAs(executable, executable.string(), {}, initializeLine);
+  expectCleanExit(served);
+  EXPECT_NE(served.out.find(R"("version":"1.0\u0000b")"), std::string::npos) << served.out;
+}
+
 TEST_F(ServerStartup, takesTheDatabasePathFromTheCommandLineThenTheEnvironmentThenTheDefault) {
   const std::string home = harness.home().path().string();
 #ifdef __APPLE__

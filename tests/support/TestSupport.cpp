@@ -41,4 +41,45 @@ std::string xmlPropertyList(const std::string& body) {
          body + "\n</plist>\n";
 }
 
+namespace {
+
+// The marker of a text object of `count` units, with the longer count form from 15 units on.
+std::string textHeader(unsigned type, std::size_t count) {
+  if (count < 15) return std::string(1, static_cast<char>((type << 4) | count));
+  return std::string{static_cast<char>((type << 4) | 0xF), '\x10', static_cast<char>(count)};
+}
+
+std::string dictionaryOfOne(std::string_view key, const std::string& valueObject) {
+  std::string out = "bplist00";
+  std::string offsets;
+  const auto object = [&](const std::string& bytes) {
+    offsets += static_cast<char>(out.size());
+    out += bytes;
+  };
+  object(std::string{'\xD1', '\x01', '\x02'});
+  object(textHeader(0x5, key.size()) + std::string(key));
+  object(valueObject);
+  const std::size_t tableOffset = out.size();
+  out += offsets;
+  // Trailer: six unused bytes, one-byte offsets and references, three objects, the first at the top.
+  out += std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x03" + std::string(8, '\0') +
+         std::string(7, '\0') + static_cast<char>(tableOffset);
+  return out;
+}
+
+}  // namespace
+
+std::string binaryPropertyList(std::string_view key, std::string_view asciiValue) {
+  return dictionaryOfOne(key, textHeader(0x5, asciiValue.size()) + std::string(asciiValue));
+}
+
+std::string binaryPropertyList(std::string_view key, std::u16string_view utf16Value) {
+  std::string value = textHeader(0x6, utf16Value.size());
+  for (char16_t unit : utf16Value) {
+    value += static_cast<char>(unit >> 8);
+    value += static_cast<char>(unit & 0xFF);
+  }
+  return dictionaryOfOne(key, value);
+}
+
 }  // namespace vorn::testing

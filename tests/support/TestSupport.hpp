@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vorn::testing {
 
@@ -29,6 +30,10 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // An XML property list whose top-level element is `body`.
 std::string xmlPropertyList(const std::string& body);
+// A binary property list of one dictionary with one text, written byte by byte so that the text may hold
+// anything, NUL characters included: an ASCII text object, or a UTF-16 one. Texts up to 255 units.
+std::string binaryPropertyList(std::string_view key, std::string_view asciiValue);
+std::string binaryPropertyList(std::string_view key, std::u16string_view utf16Value);
 
 }  // namespace vorn::testing
 

@@ -15,6 +15,11 @@ bool isWhiteSpaceOrLineBreak(char32_t codePoint);
 // The Unicode White_Space property.
 bool isWhiteSpaceProperty(char32_t codePoint);
 
+// A set of code points, told by a test of membership.
+using CodePointSet = bool (*)(char32_t codePoint);
+
+// Returns the text without the code points of `drop` at either end; ill-formed bytes belong to no set.
+std::string_view trimmed(std::string_view utf8, CodePointSet drop);
 // Removes blanks from both ends.
 std::string trimBlanks(std::string_view utf8);
 // Removes white space and line breaks from both ends.

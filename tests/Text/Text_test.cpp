@@ -1,5 +1,5 @@
 // Tests of the Unicode helpers: character sets, trimming, UTF-8 repair, equivalence, graphemes, lower-casing.
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +49,7 @@ TEST(Text, trimmingRemovesOnlyTheNamedSetAtBothEnds) {
       {"\r\n\u0085x y\u2028\t", "\r\n\u0085x y\u2028", "x y"},
       {"\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B"},
       {" \xFF ", "\xFF", "\xFF"},
+      {"\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},
       {"\u2003\u00E9\u2003", "\u00E9", "\u00E9"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // Unicode helpers over UTF-8 texts, built on ICU.
-#include "VornStore/Text.hpp"
+#include "Text/Text.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -9,10 +9,11 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+
+#include "Text/Ascii.hpp"
 
 namespace vorn::text {
 namespace {
@@ -27,35 +28,6 @@ std::string toUtf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;
-}
-
-bool isAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Returns the text without the code points that `drop` selects at either end.
-// Ill-formed bytes are never dropped: they are not characters of any set.
-template <typename Predicate>
-std::string_view trimmed(std::string_view utf8, Predicate drop) {
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  const auto length = static_cast<int32_t>(utf8.size());
-  int32_t begin = 0;
-  while (begin < length) {
-    int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(s, next, length, c);
-    if (c < 0 || !drop(static_cast<char32_t>(c))) break;
-    begin = next;
-  }
-  int32_t end = length;
-  while (end > begin) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(s, begin, previous, c);
-    if (c < 0 || !drop(static_cast<char32_t>(c))) break;
-    end = previous;
-  }
-  return utf8.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 // A character break iterator is costly to build, so each thread keeps one.
@@ -89,6 +61,28 @@ bool isWhiteSpaceOrLineBreak(char32_t codePoint) {
 
 bool isWhiteSpaceProperty(char32_t codePoint) {
   return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_WHITE_SPACE) != 0;
+}
+
+std::string_view trimmed(std::string_view utf8, CodePointSet drop) {
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 c;
+    U8_NEXT(s, next, length, c);
+    if (c < 0 || !drop(static_cast<char32_t>(c))) break;
+    begin = next;
+  }
+  int32_t end = length;
+  while (end > begin) {
+    int32_t previous = end;
+    UChar32 c;
+    U8_PREV(s, begin, previous, c);
+    if (c < 0 || !drop(static_cast<char32_t>(c))) break;
+    end = previous;
+  }
+  return utf8.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 std::string trimBlanks(std::string_view utf8) { return std::string(trimmed(utf8, isBlank)); }
@@ -188,9 +182,7 @@ std::size_t graphemeCount(std::string_view utf8) {
 std::string lowercased(std::string_view utf8) {
   if (isAscii(utf8)) {
     std::string out(utf8);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    lowerAsciiInPlace(out);
     return out;
   }
   icu::UnicodeString text = toUnicode(utf8);
