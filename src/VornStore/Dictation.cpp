@@ -5,14 +5,15 @@
 #include <utility>
 
 #include "Database/Row.hpp"
-#include "VornStore/RowReading.hpp"
 #include "Text/Text.hpp"
+#include "VornStore/RawValueTable.hpp"
+#include "VornStore/RowReading.hpp"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::array<std::pair<DictationOutcome, std::string_view>, 3> kOutcomeRaw{{
+constexpr detail::RawValueTable<DictationOutcome, 3> kOutcomeRaw{{
     {DictationOutcome::inserted, "inserted"},
     {DictationOutcome::typed, "typed"},
     {DictationOutcome::notInserted, "notInserted"},
@@ -22,16 +23,10 @@ bool sameText(const std::string& a, const std::string& b) { return a == b || tex
 
 }  // namespace
 
-std::string_view rawValue(DictationOutcome outcome) {
-  for (const auto& [value, raw] : kOutcomeRaw)
-    if (value == outcome) return raw;
-  return {};
-}
+std::string_view rawValue(DictationOutcome outcome) { return detail::rawValueIn(kOutcomeRaw, outcome); }
 
 std::optional<DictationOutcome> dictationOutcomeFromRaw(std::string_view raw) {
-  for (const auto& [value, text] : kOutcomeRaw)
-    if (text == raw) return value;
-  return std::nullopt;
+  return detail::valueFromRawIn(kOutcomeRaw, raw);
 }
 
 Dictation::Dictation(std::optional<std::int64_t> id_, Date createdAt_, std::string text_, std::string appName_,

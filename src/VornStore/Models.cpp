@@ -13,13 +13,14 @@
 #include "Database/Row.hpp"
 #include "Text/Saturate.hpp"
 #include "Text/Text.hpp"
+#include "VornStore/RawValueTable.hpp"
 #include "VornStore/RowReading.hpp"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::array<std::pair<MeetingStatus, std::string_view>, 6> kStatusRaw{{
+constexpr detail::RawValueTable<MeetingStatus, 6> kStatusRaw{{
     {MeetingStatus::recording, "recording"},
     {MeetingStatus::transcribing, "transcribing"},
     {MeetingStatus::enhancing, "enhancing"},
@@ -64,16 +65,10 @@ std::string localizedStart(Date date) {
 
 }  // namespace
 
-std::string_view rawValue(MeetingStatus status) {
-  for (const auto& [value, raw] : kStatusRaw)
-    if (value == status) return raw;
-  return {};
-}
+std::string_view rawValue(MeetingStatus status) { return detail::rawValueIn(kStatusRaw, status); }
 
 std::optional<MeetingStatus> meetingStatusFromRaw(std::string_view raw) {
-  for (const auto& [value, text] : kStatusRaw)
-    if (text == raw) return value;
-  return std::nullopt;
+  return detail::valueFromRawIn(kStatusRaw, raw);
 }
 
 std::string_view rawValue(Speaker speaker) { return speaker == Speaker::me ? "me" : "them"; }
