@@ -136,14 +136,18 @@ std::string MCPTools::searchMeetings(const json& arguments, MeetingLibrary& libr
   const std::vector<Meeting> meetings = library.search(query, limit);
   if (meetings.empty()) return "No meetings match.";
 
-  std::vector<std::string> entries;
-  entries.reserve(meetings.size());
-  for (const Meeting& meeting : meetings) {
-    std::string entry = listItem(meeting);
-    if (const auto match = library.match(meeting.id, query)) entry.append(1, '\n').append(matchLine(*match));
-    entries.push_back(std::move(entry));
+  std::vector<std::string> ids;
+  ids.reserve(meetings.size());
+  for (const Meeting& meeting : meetings) ids.push_back(meeting.id);
+  const std::vector<std::optional<MeetingLibrary::Match>> matches = library.matches(ids, query);
+
+  std::string out;
+  for (std::size_t i = 0; i < meetings.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out += listItem(meetings[i]);
+    if (matches[i]) out.append(1, '\n').append(matchLine(*matches[i]));
   }
-  return joined(entries, "\n");
+  return out;
 }
 
 std::string MCPTools::getMeetings(const json& arguments, MeetingLibrary& library) const {
