@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 
-#include "Database/ColumnName.hpp"
 #include "Database/DatabaseError.hpp"
 #include "Database/Statement.hpp"
 
@@ -15,12 +14,7 @@ int Row::columnCount() const { return statement_->columnCount(); }
 
 const std::string& Row::columnName(int index) const { return statement_->columnName(index); }
 
-std::optional<int> Row::indexOf(std::string_view name) const {
-  const std::string folded = detail::foldedColumnName(name);
-  for (int i = 0; i < columnCount(); ++i)
-    if (statement_->foldedColumnName(i) == folded) return i;
-  return std::nullopt;
-}
+std::optional<int> Row::indexOf(std::string_view name) const { return statement_->indexOf(name); }
 
 int Row::type(int index) const { return sqlite3_column_type(statement_->handle(), index); }
 

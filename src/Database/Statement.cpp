@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "Database/ColumnName.hpp"
 #include "Database/DatabaseError.hpp"
 #include "Database/Overloaded.hpp"
@@ -30,12 +32,35 @@ Statement::Statement(sqlite3* db, std::string_view sql, std::string_view* tail) 
   sql_ = sqlite3_sql(raw);
   int count = sqlite3_column_count(raw);
   columnNames_.reserve(count);
-  foldedColumnNames_.reserve(count);
   for (int i = 0; i < count; ++i) {
     const char* name = sqlite3_column_name(raw, i);
     columnNames_.emplace_back(name != nullptr ? name : "");
-    foldedColumnNames_.push_back(detail::foldedColumnName(columnNames_.back()));
   }
+}
+
+std::optional<int> Statement::indexOf(std::string_view name) const {
+  if (foldedColumnNames_.size() != columnNames_.size()) {
+    foldedColumnNames_.clear();
+    for (const std::string& column : columnNames_) foldedColumnNames_.push_back(detail::foldedColumnName(column));
+  }
+  // Record fields have ASCII names: fold them on the fly rather than into a new string for every lookup.
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string folded = ascii ? std::string() : detail::foldedColumnName(name);
+  for (int i = 0; i < static_cast<int>(foldedColumnNames_.size()); ++i) {
+    const std::string& column = foldedColumnNames_[i];
+    if (!ascii) {
+      if (column == folded) return i;
+      continue;
+    }
+    if (column.size() != name.size()) continue;
+    bool equal = true;
+    for (std::size_t k = 0; k < name.size() && equal; ++k) {
+      const char c = name[k];
+      equal = column[k] == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    if (equal) return i;
+  }
+  return std::nullopt;
 }
 
 void Statement::bind(std::vector<Value> arguments) {

@@ -40,8 +40,8 @@ class Statement {
   const std::vector<Value>& arguments() const { return arguments_; }
   int columnCount() const;
   const std::string& columnName(int index) const { return columnNames_[index]; }
-  // Lower-cased column names, for lookup ignoring case.
-  const std::string& foldedColumnName(int index) const { return foldedColumnNames_[index]; }
+  // Returns the index of the leftmost column whose name equals `name` ignoring case, if any.
+  std::optional<int> indexOf(std::string_view name) const;
 
   sqlite3_stmt* handle() const { return statement_.get(); }
 
@@ -60,7 +60,8 @@ class Statement {
   std::string sql_;
   std::vector<Value> arguments_;
   std::vector<std::string> columnNames_;
-  std::vector<std::string> foldedColumnNames_;
+  // Lower-cased column names, made on the first lookup: most statements are read by position only.
+  mutable std::vector<std::string> foldedColumnNames_;
 };
 
 }  // namespace vorn::db

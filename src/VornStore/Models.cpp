@@ -202,14 +202,16 @@ std::string formatTimestamp(double seconds) {
   } else if (seconds >= 1) {
     whole = static_cast<std::int64_t>(seconds);
   }
-  char buffer[48];
-  if (whole < 3600) {
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%lld:%02d:%02d", static_cast<long long>(whole / 3600),
-                  static_cast<int>((whole % 3600) / 60), static_cast<int>(whole % 60));
-  }
-  return buffer;
+  // Written digit by digit: a transcript page formats thousands of these, and printf costs more than the rest.
+  std::string out = whole < 3600 ? std::string() : std::to_string(whole / 3600) + ":";
+  const auto twoDigits = [&out](std::int64_t value) {
+    out.push_back(static_cast<char>('0' + value / 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+  };
+  twoDigits((whole % 3600) / 60);
+  out.push_back(':');
+  twoDigits(whole % 60);
+  return out;
 }
 
 }  // namespace vorn

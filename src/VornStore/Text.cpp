@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -29,9 +30,20 @@ std::string toUtf8(const icu::UnicodeString& text) {
   return out;
 }
 
-bool isAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// The length of the run of ASCII bytes that starts at `from`, read eight bytes at a time: long stored texts are
+// checked on every read.
+std::size_t asciiRun(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = from;
+  for (std::uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i - from;
 }
+
+bool isAscii(std::string_view bytes) { return asciiRun(bytes, 0) == bytes.size(); }
 
 // Returns the text without the code points that `drop` selects at either end.
 // Ill-formed bytes are never dropped: they are not characters of any set.
@@ -103,6 +115,8 @@ bool isValidUtf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto length = static_cast<int32_t>(bytes.size());
   for (int32_t i = 0; i < length;) {
+    i += static_cast<int32_t>(asciiRun(bytes, static_cast<std::size_t>(i)));
+    if (i == length) break;
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return false;
