@@ -39,6 +39,21 @@ Statement::Statement(sqlite3* db, std::string_view sql, std::string_view* tail) 
 }
 
 std::optional<int> Statement::indexOf(std::string_view name) const {
+  constexpr std::size_t kRememberedLookups = 64;
+  const std::size_t expected = nextLookup_ < lookups_.size() ? nextLookup_ : 0;
+  if (expected < lookups_.size() && lookups_[expected].first == name) {
+    nextLookup_ = expected + 1;
+    return lookups_[expected].second;
+  }
+  const std::optional<int> index = findColumn(name);
+  if (lookups_.size() < kRememberedLookups) {
+    lookups_.emplace_back(std::string(name), index);
+    nextLookup_ = lookups_.size();
+  }
+  return index;
+}
+
+std::optional<int> Statement::findColumn(std::string_view name) const {
   if (foldedColumnNames_.size() != columnNames_.size()) {
     foldedColumnNames_.clear();
     for (const std::string& column : columnNames_) foldedColumnNames_.push_back(detail::foldedColumnName(column));
