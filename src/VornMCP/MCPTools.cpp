@@ -50,8 +50,10 @@ Meeting requireMeeting(MeetingLibrary& library, const std::string& id) {
 }
 
 // The text a client sees must be UTF-8 even when a stored or received text was not.
-MCPTools::Result result(std::string_view text, bool isError) {
-  return {text::repairUtf8(text), isError};
+MCPTools::Result result(std::string text, bool isError) {
+  // A long transcript page is checked in place and moved on, not copied.
+  if (!text::isValidUtf8(text)) text = text::repairUtf8(text);
+  return {std::move(text), isError};
 }
 
 std::string listFooter(std::int64_t offset, std::int64_t count, std::int64_t total) {
@@ -107,7 +109,7 @@ MCPTools::Result MCPTools::call(const std::string& name, const json& arguments, 
     // The database's errors and anything else alike: the description is the whole answer.
     return result(error.what(), true);
   } catch (...) {
-    return result(kUnexpectedFailure, true);
+    return result(std::string(kUnexpectedFailure), true);
   }
 }
 
@@ -126,7 +128,7 @@ std::string MCPTools::listMeetings(const json& arguments, MeetingLibrary& librar
   std::string out;
   for (const Meeting& meeting : page.meetings) out += listItem(meeting) + "\n";
   const auto count = static_cast<std::int64_t>(page.meetings.size());
-  return out + "\n" + listFooter(offset, count, page.total);
+  return out.append(1, '\n').append(listFooter(offset, count, page.total));
 }
 
 std::string MCPTools::searchMeetings(const json& arguments, MeetingLibrary& library) const {
@@ -180,13 +182,17 @@ std::string MCPTools::transcript(const json& arguments, MeetingLibrary& library)
     return head + "(offset " + std::to_string(offset) + " is past the end: the transcript has " +
            std::to_string(page.total) + " lines)";
 
-  std::string out = head;
+  std::size_t size = head.size() + 128;
+  for (const TranscriptLine& line : page.lines) size += line.text.size() + 32;
+  std::string out;
+  out.reserve(size);
+  out += head;
   for (const TranscriptLine& line : page.lines) {
     appendTranscriptLine(out, line);
     out.append(1, '\n');
   }
   const auto count = static_cast<std::int64_t>(page.lines.size());
-  return out + "\n" + transcriptFooter(offset, count, page.total);
+  return out.append(1, '\n').append(transcriptFooter(offset, count, page.total));
 }
 
 std::optional<std::int64_t> MCPTools::minutes(const Meeting& meeting) {
