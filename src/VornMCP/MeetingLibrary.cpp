@@ -235,7 +235,8 @@ std::vector<std::optional<MeetingLibrary::Match>> MeetingLibrary::matches(const 
     }
     if (unmatched.empty()) return;
 
-    const std::vector<std::optional<std::int64_t>> bestLines = bestTranscriptLines(connection, meetingIds, unmatched, *anyToken);
+    const std::vector<std::optional<std::int64_t>> bestLines =
+        bestTranscriptLines(connection, meetingIds, unmatched, *anyToken);
     db::Statement line = connection.prepare(kTranscriptLineMatch);
     for (std::size_t k = 0; k < unmatched.size(); ++k) {
       if (!bestLines[k]) continue;

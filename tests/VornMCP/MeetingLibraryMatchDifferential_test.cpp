@@ -87,7 +87,8 @@ class GeneratedMeetings {
     for (int l = 0; l < count; ++l) {
       for (int m : meetings) {
         // Repeated lines score alike.
-        std::string text = !said.empty() && pick(3) == 0 ? said[pick(static_cast<int>(said.size()))] : sentence(3 + pick(8));
+        const bool repeat = !said.empty() && pick(3) == 0;
+        std::string text = repeat ? said[pick(static_cast<int>(said.size()))] : sentence(3 + pick(8));
         if (pick(40) == 0) text += " zeppelin";
         said.push_back(text);
         testing::insertLine(connection, TranscriptLine(std::nullopt, id(m), Speaker::me, 2.5 * l, 2.5 * l + 2, text));
@@ -123,8 +124,10 @@ Expected expectedMatch(const db::Connection& connection, const std::string& meet
   }
   Expected expected;
   db::Statement best = connection.prepare(kTranscriptStatement, {*anyToken, meetingId});
-  if (best.step())
-    expected.match = Match{Match::Place::transcript, MeetingLibrary::oneLine(best.row().rawText(1)), best.row().real(0)};
+  if (best.step()) {
+    const db::Row row = best.row();
+    expected.match = Match{Match::Place::transcript, MeetingLibrary::oneLine(row.rawText(1)), row.real(0)};
+  }
   db::Statement scored = connection.prepare(kScoredLines, {*anyToken, meetingId});
   std::optional<double> bestScore;
   while (scored.step()) {
