@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchmarkArchive.hpp"
+#include "Fixtures.hpp"
 #include "GeneratedArchive.hpp"
 
 namespace {
@@ -50,42 +51,61 @@ void BM_MeetingByIdInOtherCase(benchmark::State& state) {
 }
 BENCHMARK(BM_MeetingByIdInOtherCase);
 
-// One "search_meetings" call: the search, then a match for every meeting found.
+// One "search_meetings" call: the search, then the matches of every meeting found, as the tool asks for them.
 void searchAndMatch(benchmark::State& state, std::string_view word) {
   auto library = openArchive(state);
   const std::string query(word);
+  const auto limit = static_cast<std::int64_t>(state.range(0));
   std::size_t found = 0;
   for (auto _ : state) {
-    const std::vector<vorn::Meeting> meetings = library->search(query, 20);
-    for (const vorn::Meeting& meeting : meetings) benchmark::DoNotOptimize(library->match(meeting.id, query));
-    found = meetings.size();
+    const std::vector<std::string> ids = support::idsOf(library->search(query, limit));
+    benchmark::DoNotOptimize(library->matches(ids, query));
+    found = ids.size();
   }
   state.counters["meetings"] = static_cast<double>(found);
-  if (found != 20) state.SkipWithError("expected twenty meetings");
+  if (found != static_cast<std::size_t>(limit)) state.SkipWithError("expected a full page of meetings");
 }
 
 void BM_SearchAndMatchRareWord(benchmark::State& state) { searchAndMatch(state, support::kGeneratedRareWord); }
-BENCHMARK(BM_SearchAndMatchRareWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAndMatchRareWord)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_SearchAndMatchCommonWord(benchmark::State& state) { searchAndMatch(state, support::kGeneratedCommonWord); }
-BENCHMARK(BM_SearchAndMatchCommonWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAndMatchCommonWord)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // A word all over the transcripts but absent from the notes: every match falls through to the transcript lines.
 void BM_SearchAndMatchCommonSpokenWord(benchmark::State& state) {
   searchAndMatch(state, support::kGeneratedSpokenWord);
 }
-BENCHMARK(BM_SearchAndMatchCommonSpokenWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAndMatchCommonSpokenWord)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// The twenty matches alone, for the spoken word.
-void BM_MatchCommonSpokenWord(benchmark::State& state) {
+// The matches alone for the spoken word: all found meetings in one read and one walk over the word's hits...
+void BM_MatchesCommonSpokenWord(benchmark::State& state) {
   auto library = openArchive(state);
   const std::string query(support::kGeneratedSpokenWord);
-  const std::vector<vorn::Meeting> meetings = library->search(query, 20);
+  const std::vector<std::string> ids = support::idsOf(library->search(query, state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(library->matches(ids, query));
+}
+BENCHMARK(BM_MatchesCommonSpokenWord)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// ...against one meeting at a time, each walk bounded by that meeting's own line ids; bm25 weighs the word over
+// the whole table once per statement, which is what the single walk saves.
+void BM_MatchOneByOneCommonSpokenWord(benchmark::State& state) {
+  auto library = openArchive(state);
+  const std::string query(support::kGeneratedSpokenWord);
+  const std::vector<std::string> ids = support::idsOf(library->search(query, state.range(0)));
   for (auto _ : state) {
-    for (const vorn::Meeting& meeting : meetings) benchmark::DoNotOptimize(library->match(meeting.id, query));
+    for (const std::string& id : ids) benchmark::DoNotOptimize(library->match(id, query));
   }
 }
-BENCHMARK(BM_MatchCommonSpokenWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchOneByOneCommonSpokenWord)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The search statement alone, for the spoken word: the bound the whole call is measured against.
+void BM_SearchCommonSpokenWord(benchmark::State& state) {
+  auto library = openArchive(state);
+  const std::string query(support::kGeneratedSpokenWord);
+  for (auto _ : state) benchmark::DoNotOptimize(library->search(query, state.range(0)));
+}
+BENCHMARK(BM_SearchCommonSpokenWord)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // The search statement alone, for the common word.
 void BM_SearchCommonWord(benchmark::State& state) {

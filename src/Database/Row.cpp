@@ -15,12 +15,7 @@ int Row::columnCount() const { return statement_->columnCount(); }
 
 const std::string& Row::columnName(int index) const { return statement_->columnName(index); }
 
-std::optional<int> Row::indexOf(std::string_view name) const {
-  const std::string folded = text::lowercased(name);
-  for (int i = 0; i < columnCount(); ++i)
-    if (statement_->foldedColumnName(i) == folded) return i;
-  return std::nullopt;
-}
+std::optional<int> Row::indexOf(std::string_view name) const { return statement_->indexOf(name); }
 
 ColumnType Row::type(int index) const {
   switch (sqlite3_column_type(statement_->handle(), index)) {

@@ -5,6 +5,7 @@
 
 #include "Database/DatabaseError.hpp"
 #include "Database/Overloaded.hpp"
+#include "Text/Ascii.hpp"
 #include "Text/Text.hpp"
 
 namespace vorn::db {
@@ -30,12 +31,50 @@ Statement::Statement(sqlite3* db, std::string_view sql, std::string_view* tail) 
   sql_ = sqlite3_sql(raw);
   int count = sqlite3_column_count(raw);
   columnNames_.reserve(count);
-  foldedColumnNames_.reserve(count);
   for (int i = 0; i < count; ++i) {
     const char* name = sqlite3_column_name(raw, i);
     columnNames_.emplace_back(name != nullptr ? name : "");
-    foldedColumnNames_.push_back(text::lowercased(columnNames_.back()));
   }
+}
+
+std::optional<int> Statement::indexOf(std::string_view name) const {
+  constexpr std::size_t kRememberedLookups = 64;
+  const std::size_t expected = nextLookup_ < lookups_.size() ? nextLookup_ : 0;
+  if (expected < lookups_.size() && lookups_[expected].first == name) {
+    nextLookup_ = expected + 1;
+    return lookups_[expected].second;
+  }
+  const std::optional<int> index = findColumn(name);
+  if (lookups_.size() < kRememberedLookups) {
+    lookups_.emplace_back(std::string(name), index);
+    nextLookup_ = lookups_.size();
+  }
+  return index;
+}
+
+std::optional<int> Statement::findColumn(std::string_view name) const {
+  if (foldedColumnNames_.size() != columnNames_.size()) {
+    foldedColumnNames_.clear();
+    for (const std::string& column : columnNames_) foldedColumnNames_.push_back(text::lowercased(column));
+  }
+  // Record fields have ASCII names: fold them on the fly rather than into a new string for every lookup.
+  const bool ascii = text::isAscii(name);
+  const std::string folded = ascii ? std::string() : text::lowercased(name);
+  for (int i = 0; i < static_cast<int>(foldedColumnNames_.size()); ++i) {
+    const std::string& column = foldedColumnNames_[i];
+    if (!ascii) {
+      if (column == folded) return i;
+      continue;
+    }
+    if (column.size() != name.size()) continue;
+    bool equal = true;
+    for (std::size_t k = 0; k < name.size() && equal; ++k) {
+      const char c = name[k];
+      equal = column[k] == text::asciiLowered(c);
+    }
+    if (equal) return i;
+  }
+  return std::nullopt;
 }
 
 void Statement::bind(std::vector<Value> arguments) {

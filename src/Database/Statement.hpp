@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Database/Row.hpp"
@@ -40,8 +41,8 @@ class Statement {
   const std::vector<Value>& arguments() const { return arguments_; }
   int columnCount() const;
   const std::string& columnName(int index) const { return columnNames_[index]; }
-  // Lower-cased column names, for lookup ignoring case.
-  const std::string& foldedColumnName(int index) const { return foldedColumnNames_[index]; }
+  // Returns the index of the leftmost column whose name equals `name` ignoring case, if any.
+  std::optional<int> indexOf(std::string_view name) const;
 
   sqlite3_stmt* handle() const { return statement_.get(); }
 
@@ -50,6 +51,7 @@ class Statement {
   // Prepares the first statement of `sql` and reports where the next one begins.
   Statement(sqlite3* db, std::string_view sql, std::string_view* tail);
   bool isEmpty() const { return statement_ == nullptr; }
+  std::optional<int> findColumn(std::string_view name) const;
 
   struct Finalizer {
     void operator()(sqlite3_stmt* statement) const noexcept;
@@ -60,7 +62,12 @@ class Statement {
   std::string sql_;
   std::vector<Value> arguments_;
   std::vector<std::string> columnNames_;
-  std::vector<std::string> foldedColumnNames_;
+  // Lower-cased column names, made on the first lookup: most statements are read by position only.
+  mutable std::vector<std::string> foldedColumnNames_;
+  // The lookups of earlier rows in the order they came, and where the next one is expected: a record reads its
+  // fields in the same order from every row.
+  mutable std::vector<std::pair<std::string, std::optional<int>>> lookups_;
+  mutable std::size_t nextLookup_ = 0;
 };
 
 }  // namespace vorn::db

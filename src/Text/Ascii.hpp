@@ -1,6 +1,7 @@
 // ASCII rules on bytes: the all-ASCII test and folding ASCII capitals, every other byte left alone.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ constexpr char asciiLowered(char byte) {
   return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
+// The number of bytes below 0x80 from `from` on, up to the first byte that is not.
+std::size_t asciiRunLength(std::string_view bytes, std::size_t from = 0);
 // Whether every byte of the text is below 0x80.
 bool isAscii(std::string_view bytes);
 // Folds the ASCII capitals of the text to lower case in place.

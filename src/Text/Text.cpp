@@ -97,6 +97,8 @@ bool isValidUtf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto length = static_cast<int32_t>(bytes.size());
   for (int32_t i = 0; i < length;) {
+    i += static_cast<int32_t>(asciiRunLength(bytes, static_cast<std::size_t>(i)));
+    if (i == length) break;
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return false;

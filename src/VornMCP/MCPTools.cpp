@@ -45,8 +45,10 @@ Meeting requireMeeting(MeetingLibrary& library, const std::string& id) {
 }
 
 // The text a client sees must be UTF-8 even when a stored or received text was not.
-MCPTools::Result result(std::string_view text, bool isError) {
-  return {text::repairUtf8(text), isError};
+MCPTools::Result result(std::string text, bool isError) {
+  // A long transcript page is checked in place and moved on, not copied.
+  if (!text::isValidUtf8(text)) text = text::repairUtf8(text);
+  return {std::move(text), isError};
 }
 
 std::string listFooter(std::int64_t offset, std::int64_t count, std::int64_t total) {
@@ -110,7 +112,7 @@ std::string MCPTools::listMeetings(const Tool& tool, const json& arguments, Meet
   std::string out;
   for (const Meeting& meeting : page.meetings) out += listItem(meeting) + "\n";
   const auto count = static_cast<std::int64_t>(page.meetings.size());
-  return out + "\n" + listFooter(offset, count, page.total);
+  return out.append(1, '\n').append(listFooter(offset, count, page.total));
 }
 
 std::string MCPTools::searchMeetings(const Tool& tool, const json& arguments, MeetingLibrary& library) const {
@@ -120,14 +122,18 @@ std::string MCPTools::searchMeetings(const Tool& tool, const json& arguments, Me
   const std::vector<Meeting> meetings = library.search(query, limit);
   if (meetings.empty()) return "No meetings match.";
 
-  std::vector<std::string> entries;
-  entries.reserve(meetings.size());
-  for (const Meeting& meeting : meetings) {
-    std::string entry = listItem(meeting);
-    if (const auto match = library.match(meeting.id, query)) entry.append(1, '\n').append(matchLine(*match));
-    entries.push_back(std::move(entry));
+  std::vector<std::string> ids;
+  ids.reserve(meetings.size());
+  for (const Meeting& meeting : meetings) ids.push_back(meeting.id);
+  const std::vector<std::optional<MeetingLibrary::Match>> matches = library.matches(ids, query);
+
+  std::string out;
+  for (std::size_t i = 0; i < meetings.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out += listItem(meetings[i]);
+    if (matches[i]) out.append(1, '\n').append(matchLine(*matches[i]));
   }
-  return joined(entries, "\n");
+  return out;
 }
 
 std::string MCPTools::getMeeting(const Tool&, const json& arguments, MeetingLibrary& library) const {
@@ -164,13 +170,17 @@ std::string MCPTools::transcript(const Tool& tool, const json& arguments, Meetin
     return head + "(offset " + std::to_string(offset) + " is past the end: the transcript has " +
            std::to_string(page.total) + " lines)";
 
-  std::string out = head;
+  std::size_t size = head.size() + 128;
+  for (const TranscriptLine& line : page.lines) size += line.text.size() + 32;
+  std::string out;
+  out.reserve(size);
+  out += head;
   for (const TranscriptLine& line : page.lines) {
     appendTranscriptLine(out, line);
     out.append(1, '\n');
   }
   const auto count = static_cast<std::int64_t>(page.lines.size());
-  return out + "\n" + transcriptFooter(offset, count, page.total);
+  return out.append(1, '\n').append(transcriptFooter(offset, count, page.total));
 }
 
 std::optional<std::int64_t> MCPTools::minutes(const Meeting& meeting) {

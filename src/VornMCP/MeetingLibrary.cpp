@@ -6,6 +6,9 @@
 #include <unicode/utf8.h>
 
 #include <cerrno>
+#include <functional>
+#include <limits>
+#include <map>
 
 #include "Database/DatabaseError.hpp"
 #include "Database/FullTextPattern.hpp"
@@ -35,11 +38,23 @@ constexpr const char* kNotesMatch =
     "SELECT snippet(meetingFts, -1, '**', '**', '\u2026', 16) FROM meetingFts\n"
     "WHERE meetingFts MATCH ? AND rowid = (SELECT rowid FROM meeting WHERE id = ?)";
 
-constexpr const char* kTranscriptMatch =
+// The first and last line id of a meeting, each found by one seek in the meetingId index.
+constexpr const char* kTranscriptLineIdRange =
+    "SELECT (SELECT min(id) FROM transcriptLine WHERE meetingId = ?1), "
+    "(SELECT max(id) FROM transcriptLine WHERE meetingId = ?1)";
+
+// Every line within an id range that holds one of the words, with its meeting and its bm25 score. bm25 weighs
+// each word by the whole table, so a line scores here exactly as in a search of its meeting alone.
+constexpr const char* kTranscriptHits =
+    "SELECT l.meetingId, bm25(transcriptLineFts), transcriptLineFts.rowid\n"
+    "FROM transcriptLineFts CROSS JOIN transcriptLine l ON l.id = transcriptLineFts.rowid\n"
+    "WHERE transcriptLineFts MATCH ? AND transcriptLineFts.rowid BETWEEN ? AND ?";
+
+// The excerpt of one chosen line.
+constexpr const char* kTranscriptLineMatch =
     "SELECT l.start AS start, snippet(transcriptLineFts, 0, '**', '**', '\u2026', 16) AS s\n"
     "FROM transcriptLineFts CROSS JOIN transcriptLine l ON l.id = transcriptLineFts.rowid\n"
-    "WHERE transcriptLineFts MATCH ? AND l.meetingId = ?\n"
-    "ORDER BY bm25(transcriptLineFts) LIMIT 1";
+    "WHERE transcriptLineFts MATCH ? AND transcriptLineFts.rowid = ?";
 
 constexpr const char* kTranscriptCount = "SELECT COUNT(*) FROM \"transcriptLine\" WHERE \"meetingId\" = ?";
 constexpr const char* kTranscriptPage =
@@ -79,6 +94,71 @@ void appendPiece(std::string& out, std::string_view piece, bool& pendingSpace) {
   if (pendingSpace && !out.empty()) out.push_back(' ');
   pendingSpace = false;
   out.append(piece);
+}
+
+// A transcript match from a row of start and snippet; the columns must be a number (or NULL) and a text.
+MeetingLibrary::Match transcriptMatch(const db::Row& row) {
+  if (row.type(1) != db::ColumnType::text) throw db::RowDecodingError::valueMismatch("String", row, 1);
+  std::optional<double> at;
+  switch (row.type(0)) {
+    case db::ColumnType::null: break;
+    case db::ColumnType::integer:
+    case db::ColumnType::real: at = row.real(0); break;
+    case db::ColumnType::text:
+    case db::ColumnType::blob: throw db::RowDecodingError::valueMismatch("Double", row, 0);
+  }
+  return {MeetingLibrary::Match::Place::transcript, MeetingLibrary::oneLine(text::repairUtf8(row.rawText(1))), at};
+}
+
+// The id of the lowest-scored line of each meeting named by `which`, if it has a line with one of the words.
+// One walk over the words' hits between the first and the last line of those meetings; a line of another
+// meeting in between is passed over.
+std::vector<std::optional<std::int64_t>> bestTranscriptLines(const db::Connection& connection,
+                                                             const std::vector<std::string>& meetingIds,
+                                                             const std::vector<std::size_t>& which,
+                                                             const std::string& anyToken) {
+  struct Best {
+    std::optional<std::int64_t> line;
+    double score = 0;
+  };
+  std::map<std::string_view, Best, std::less<>> best;
+  std::int64_t first = std::numeric_limits<std::int64_t>::max();
+  std::int64_t last = std::numeric_limits<std::int64_t>::min();
+  db::Statement range = connection.prepare(kTranscriptLineIdRange);
+  for (std::size_t index : which) {
+    range.bind({meetingIds[index]});
+    range.step();
+    const db::Row row = range.row();
+    if (row.isNull(0) || row.isNull(1)) continue;  // no lines at all
+    best.try_emplace(meetingIds[index]);
+    if (row.type(0) == db::ColumnType::integer && row.type(1) == db::ColumnType::integer) {
+      first = std::min(first, row.integer(0));
+      last = std::max(last, row.integer(1));
+    } else {
+      // Ids that are no integers cannot bound the walk; it takes every hit.
+      first = std::numeric_limits<std::int64_t>::min();
+      last = std::numeric_limits<std::int64_t>::max();
+    }
+  }
+  if (!best.empty()) {
+    db::Statement hits = connection.prepare(kTranscriptHits, {anyToken, first, last});
+    while (hits.step()) {
+      const db::Row row = hits.row();
+      // The meetingId compares as the stored text does in SQL: a value of another type equals no id.
+      if (row.type(0) != db::ColumnType::text) continue;
+      const auto meeting = best.find(row.rawText(0));
+      if (meeting == best.end()) continue;
+      const double score = row.real(1);
+      if (!meeting->second.line || score < meeting->second.score) meeting->second = {row.integer(2), score};
+    }
+  }
+  std::vector<std::optional<std::int64_t>> lines;
+  lines.reserve(which.size());
+  for (std::size_t index : which) {
+    const auto meeting = best.find(meetingIds[index]);
+    lines.push_back(meeting == best.end() ? std::nullopt : meeting->second.line);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -133,28 +213,38 @@ std::vector<Meeting> MeetingLibrary::search(std::string_view query, std::int64_t
 }
 
 std::optional<MeetingLibrary::Match> MeetingLibrary::match(const std::string& meetingId, std::string_view query) {
+  return matches({meetingId}, query).front();
+}
+
+std::vector<std::optional<MeetingLibrary::Match>> MeetingLibrary::matches(const std::vector<std::string>& meetingIds,
+                                                                          std::string_view query) {
+  std::vector<std::optional<Match>> found(meetingIds.size());
   std::optional<std::string> allPrefixes = db::allPrefixesPattern(query);
   std::optional<std::string> anyToken = db::anyTokenPattern(query);
-  if (!allPrefixes || !anyToken) return std::nullopt;
-  return db_.read([&](const db::Connection& connection) -> std::optional<Match> {
-    db::Statement notes = connection.prepare(kNotesMatch, {*allPrefixes, meetingId});
-    if (notes.step() && notes.row().type(0) == db::ColumnType::text)
-      return Match{Match::Place::notes, oneLine(text::repairUtf8(notes.row().rawText(0))), std::nullopt};
-
-    db::Statement lines = connection.prepare(kTranscriptMatch, {*anyToken, meetingId});
-    if (!lines.step()) return std::nullopt;
-    const db::Row row = lines.row();
-    if (row.type(1) != db::ColumnType::text) throw db::RowDecodingError::valueMismatch("String", row, 1);
-    std::optional<double> at;
-    switch (row.type(0)) {
-      case db::ColumnType::null: break;
-      case db::ColumnType::integer:
-      case db::ColumnType::real: at = row.real(0); break;
-      case db::ColumnType::text:
-      case db::ColumnType::blob: throw db::RowDecodingError::valueMismatch("Double", row, 0);
+  if (!allPrefixes || !anyToken || meetingIds.empty()) return found;
+  db_.read([&](const db::Connection& connection) {
+    std::vector<std::size_t> unmatched;
+    db::Statement notes = connection.prepare(kNotesMatch);
+    for (std::size_t i = 0; i < meetingIds.size(); ++i) {
+      notes.bind({*allPrefixes, meetingIds[i]});
+      if (notes.step() && notes.row().type(0) == db::ColumnType::text) {
+        found[i] = Match{Match::Place::notes, oneLine(text::repairUtf8(notes.row().rawText(0))), std::nullopt};
+      } else {
+        unmatched.push_back(i);
+      }
     }
-    return Match{Match::Place::transcript, oneLine(text::repairUtf8(row.rawText(1))), at};
+    if (unmatched.empty()) return;
+
+    const std::vector<std::optional<std::int64_t>> bestLines =
+        bestTranscriptLines(connection, meetingIds, unmatched, *anyToken);
+    db::Statement line = connection.prepare(kTranscriptLineMatch);
+    for (std::size_t k = 0; k < unmatched.size(); ++k) {
+      if (!bestLines[k]) continue;
+      line.bind({*anyToken, *bestLines[k]});
+      if (line.step()) found[unmatched[k]] = transcriptMatch(line.row());
+    }
   });
+  return found;
 }
 
 MeetingLibrary::TranscriptPage MeetingLibrary::transcript(const std::string& meetingId, std::int64_t offset,

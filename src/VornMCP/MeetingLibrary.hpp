@@ -52,6 +52,9 @@ class MeetingLibrary {
   std::vector<Meeting> search(std::string_view query, std::int64_t limit);
   // Where the words hit inside one meeting, by its stored id.
   std::optional<Match> match(const std::string& meetingId, std::string_view query);
+  // Where the words hit inside each meeting, by stored ids, in their order, all from one read: the transcript
+  // lines of every meeting that needs them are scored in one walk over the words' hits.
+  std::vector<std::optional<Match>> matches(const std::vector<std::string>& meetingIds, std::string_view query);
   // A page of a meeting's transcript by its stored id, by start then id, with the total.
   TranscriptPage transcript(const std::string& meetingId, std::int64_t offset, std::int64_t limit);
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "Database/Row.hpp"
@@ -192,14 +191,16 @@ bool operator==(const TranscriptLine& a, const TranscriptLine& b) {
 std::string formatTimestamp(double seconds) {
   // NaN and negatives show as 0; times beyond the 64-bit range are capped rather than undefined.
   const std::int64_t whole = text::saturatedInt64(seconds, 0).value_or(0);
-  char buffer[48];
-  if (whole < 3600) {
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%lld:%02d:%02d", static_cast<long long>(whole / 3600),
-                  static_cast<int>((whole % 3600) / 60), static_cast<int>(whole % 60));
-  }
-  return buffer;
+  // Written digit by digit: a transcript page formats thousands of these, and printf costs more than the rest.
+  std::string out = whole < 3600 ? std::string() : std::to_string(whole / 3600) + ":";
+  const auto twoDigits = [&out](std::int64_t value) {
+    out.push_back(static_cast<char>('0' + value / 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+  };
+  twoDigits((whole % 3600) / 60);
+  out.push_back(':');
+  twoDigits(whole % 60);
+  return out;
 }
 
 }  // namespace vorn

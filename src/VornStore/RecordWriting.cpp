@@ -24,7 +24,7 @@ std::string quotedIdentifier(std::string_view name) {
 std::vector<std::string> foldedTableColumns(const db::Connection& connection, std::string_view table) {
   const db::Statement probe = connection.prepare("SELECT * FROM " + quotedIdentifier(table) + " LIMIT 0");
   std::vector<std::string> columns;
-  for (int i = 0; i < probe.columnCount(); ++i) columns.push_back(probe.foldedColumnName(i));
+  for (int i = 0; i < probe.columnCount(); ++i) columns.push_back(text::lowercased(probe.columnName(i)));
   return columns;
 }
 

@@ -26,6 +26,48 @@ std::optional<Date> dateValue(const db::Row& row, int index) {
   return std::nullopt;
 }
 
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads the common stored list quickly: texts without escapes or control characters, in valid UTF-8. Anything
+// else gives none and goes to the full JSON parser, which also words the errors.
+std::optional<std::vector<std::string>> plainTextList(std::string_view json) {
+  if (!text::isValidUtf8(json)) return std::nullopt;
+  std::size_t i = 0;
+  const auto skipSpace = [&] {
+    while (i < json.size() && isJsonSpace(json[i])) ++i;
+  };
+  const auto next = [&](char expected) {
+    skipSpace();
+    if (i == json.size() || json[i] != expected) return false;
+    ++i;
+    return true;
+  };
+  if (!next('[')) return std::nullopt;
+  std::vector<std::string> texts;
+  skipSpace();
+  if (i < json.size() && json[i] == ']') {
+    ++i;
+  } else {
+    for (;;) {
+      if (!next('"')) return std::nullopt;
+      const std::size_t start = i;
+      while (i < json.size() && json[i] != '"' && json[i] != '\\' && static_cast<unsigned char>(json[i]) >= 0x20) ++i;
+      if (i == json.size() || json[i] != '"') return std::nullopt;
+      texts.emplace_back(json.substr(start, i - start));
+      ++i;
+      skipSpace();
+      if (i < json.size() && json[i] == ']') {
+        ++i;
+        break;
+      }
+      if (!next(',')) return std::nullopt;
+    }
+  }
+  skipSpace();
+  if (i != json.size()) return std::nullopt;
+  return texts;
+}
+
 }  // namespace
 
 std::string requiredText(const db::Row& row, std::string_view field) {
@@ -78,6 +120,7 @@ std::vector<std::string> requiredTextList(const db::Row& row, std::string_view f
   if (!index) throw db::RowDecodingError::keyNotFound(field, row);
   if (row.isNull(*index)) throw db::RowDecodingError::missingData(field, row);
   std::string_view bytes = row.rawText(*index);
+  if (std::optional<std::vector<std::string>> plain = plainTextList(bytes)) return *std::move(plain);
   nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (parsed.is_discarded()) throw db::RowDecodingError::dataCorrupted(field, "the text is not valid JSON", row);
   if (!parsed.is_array()) throw db::RowDecodingError::dataCorrupted(field, "expected a JSON array of strings", row);

@@ -55,6 +55,28 @@ TEST(Row, leftmostOfDuplicateNamesWins) {
   EXPECT_EQ(one.row().integer(*one.row().indexOf("A")), 1);
 }
 
+// A record reads its fields in one order from every row; lookups in another order, or of other names, must not
+// be answered from the order seen before.
+TEST(Row, findsColumnsWhateverOrderEachRowAsksIn) {
+  const Connection connection = Connection::openInMemory();
+  Statement statement = connection.prepare("SELECT 1 AS id, 2 AS Text, 3 AS start FROM (SELECT 1 UNION ALL SELECT 2)");
+  const std::vector<std::vector<std::pair<const char*, std::optional<int>>>> rows = {
+      {{"id", 0}, {"text", 1}, {"start", 2}},
+      {{"id", 0}, {"text", 1}, {"start", 2}},
+      {{"start", 2}, {"ID", 0}, {"none", std::nullopt}, {"TEXT", 1}},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    statement.reset();
+    for (const auto& lookups : rows) {
+      for (const auto& [name, expected] : lookups) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(statement.row().indexOf(name), expected);
+      }
+    }
+  }
+  EXPECT_TRUE(statement.step());
+}
+
 TEST(Row, givesTheTextSqliteGivesForEveryType) {
   const Connection connection = Connection::openInMemory();
   const OneRow one(connection, "SELECT 42, -7, 1.5, 0.1, 1e300, x'41FF00', NULL, 'é', x''");

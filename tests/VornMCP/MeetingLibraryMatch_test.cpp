@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Database/DatabaseError.hpp"
+#include "Database/RowDecodingError.hpp"
 #include "Fixtures.hpp"
 #include "MeetingDatabaseFile.hpp"
 
@@ -109,6 +111,33 @@ TEST(MeetingLibraryMatchPlace, hasTheTwoRawValuesAndReadsOnlyThose) {
     SCOPED_TRACE(raw);
     EXPECT_EQ(Match::placeFromRaw(raw), std::nullopt);
   }
+}
+
+// A failing read names the statement that failed: the walk over the hits, or the excerpt of the chosen line.
+TEST(MeetingLibraryMatchFailure, namesTheStatementThatFailed) {
+  MeetingDatabaseFile file;
+  file.add(makeMeeting("m1", "Standup", "2026-03-02 09:00:00.000"));
+  file.add(TranscriptLine(std::nullopt, "m1", Speaker::me, 12.5, 14, "the budget"));
+  file.write([](db::Connection& connection) {
+    // A start that is no number, which only a file not written by the store can hold.
+    connection.execute("UPDATE transcriptLine SET start = 'soon'");
+  });
+  {
+    auto library = MeetingLibrary::openReadOnly(file.path());
+    EXPECT_THROW_MSG(library->matches({"m1"}, "budget"), db::RowDecodingError,
+                     "could not decode Double from database value \"soon\" - column: \"start\", column index: 0, "
+                     "row: [start:\"soon\" s:\"the **budget**\"], sql: `SELECT l.start AS start, "
+                     "snippet(transcriptLineFts, 0, '**', '**', '\u2026', 16) AS s\n"
+                     "FROM transcriptLineFts CROSS JOIN transcriptLine l ON l.id = transcriptLineFts.rowid\n"
+                     "WHERE transcriptLineFts MATCH ? AND transcriptLineFts.rowid = ?`, arguments: [\"budget\", 1]");
+  }
+  file.write([](db::Connection& connection) { connection.execute("DROP TABLE transcriptLineFts"); });
+  auto library = MeetingLibrary::openReadOnly(file.path());
+  EXPECT_THROW_MSG(library->match("m1", "budget"), db::DatabaseError,
+                   "SQLite error 1: no such table: transcriptLineFts - while executing "
+                   "`SELECT l.meetingId, bm25(transcriptLineFts), transcriptLineFts.rowid\n"
+                   "FROM transcriptLineFts CROSS JOIN transcriptLine l ON l.id = transcriptLineFts.rowid\n"
+                   "WHERE transcriptLineFts MATCH ? AND transcriptLineFts.rowid BETWEEN ? AND ?`");
 }
 
 }  // namespace

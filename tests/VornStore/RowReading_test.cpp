@@ -154,6 +154,9 @@ TEST(RowReading, readsAttendeesFromAnyJsonArrayOfStrings) {
       {Value(" \n[ \"a\" ,\t\"A\\/B\" ]\r\n"), {"a", "A/B"}},
       {Value("[\"\\u00e9\\ud83d\\ude00\"]"), {"\u00e9\U0001F600"}},
       {Value(db::Blob{'[', '"', 'x', '"', ']'}), {"x"}},
+      {Value("[ ]"), {}},
+      {Value("[\"Zo\u00eb\",\"\u4f1a\u8b70\",\"\"]"), {"Zo\u00eb", "\u4f1a\u8b70", ""}},
+      {Value("[\"a\\\"b\", \"plain\"]"), {"a\"b", "plain"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.description());
@@ -196,6 +199,10 @@ TEST(RowReading, failsOnAttendeesThatAreNoListOfTexts) {
       {Value("[\"a\",]"), "the text is not valid JSON"},
       {Value("[\"a\"] // note"), "the text is not valid JSON"},
       {Value("[\"\xff\"]"), "the text is not valid JSON"},
+      {Value("[\"a\""), "the text is not valid JSON"},
+      {Value("[\"a\" \"b\"]"), "the text is not valid JSON"},
+      {Value("[,\"a\"]"), "the text is not valid JSON"},
+      {Value("[\"tab\there\"]"), "the text is not valid JSON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.description());
