@@ -245,10 +245,11 @@ std::string MCPDates::show(Date date) const {
   if (U_FAILURE(status)) rawOffset = daylightOffset = 0;
   const std::int64_t offset = std::int64_t{rawOffset} + daylightOffset;
 
-  std::string shown = writeWallClockMinute(date, offset);
+  std::string shown;
+  shown.reserve(sizeof "yyyy-MM-dd HH:mm +hh:mm");
+  appendWallClockMinute(shown, date, offset);
   // "xxx": sign, hours and minutes of the offset; seconds of an offset are not shown.
   const std::int64_t offsetMinutes = (offset < 0 ? -offset : offset) / 60'000;
-  shown.reserve(shown.size() + 7);
   shown.append(1, ' ').append(1, offset < 0 ? '-' : '+');
   appendTwoDigits(shown, offsetMinutes / 60);
   shown.push_back(':');
