@@ -11,7 +11,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -42,12 +41,18 @@ std::string toUtf8(const icu::UnicodeString& text) {
 }
 
 // The Gregorian calendar in the zone, Gregorian also before 1582 so that it agrees with the stored date text.
-std::unique_ptr<icu::GregorianCalendar> makeCalendar(const icu::TimeZone& zone) {
+std::shared_ptr<const icu::GregorianCalendar> makeCalendar(const icu::TimeZone& zone) {
   UErrorCode status = U_ZERO_ERROR;
-  auto calendar = std::make_unique<icu::GregorianCalendar>(zone, posixLocale(), status);
+  auto calendar = std::make_shared<icu::GregorianCalendar>(zone, posixLocale(), status);
   calendar->setGregorianChange(static_cast<double>(std::numeric_limits<int32_t>::min()) * 86'400'000.0, status);
   if (U_FAILURE(status)) throw std::runtime_error("ICU could not make a Gregorian calendar");
+  calendar->clear();
   return calendar;
+}
+
+// A fresh calendar for one use: the clone has the prototype's zone, locale data and settings.
+std::unique_ptr<icu::GregorianCalendar> freshCalendar(const icu::GregorianCalendar& prototype) {
+  return std::unique_ptr<icu::GregorianCalendar>(prototype.clone());
 }
 
 // An optional "+" and ASCII digits, within the 64-bit range.
@@ -72,13 +77,19 @@ std::vector<std::int64_t> dayNumbers(std::string_view text) {
   return numbers;
 }
 
+// Two decimal digits of 0 to 99; an offset has never more than 99 hours.
+void appendTwoDigits(std::string& out, std::int64_t value) {
+  out.push_back(static_cast<char>('0' + value / 10 % 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
 bool fitsInt32(std::int64_t value) {
   return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
 // The first moment of a day (or, for an upper bound, its last millisecond); none when the
 // text is no bare day or the calendar cannot make that day.
-std::optional<Date> readBareDay(std::string_view text, const icu::TimeZone& zone, bool end) {
+std::optional<Date> readBareDay(std::string_view text, const icu::GregorianCalendar& prototype, bool end) {
   const std::vector<std::int64_t> numbers = dayNumbers(text);
   if (numbers.size() != 3 || text::graphemeCount(text) != 10) return std::nullopt;
   const std::int64_t year = numbers[0];
@@ -86,7 +97,7 @@ std::optional<Date> readBareDay(std::string_view text, const icu::TimeZone& zone
   const std::int64_t day = numbers[2];
   if (!fitsInt32(year) || !fitsInt32(month) || !fitsInt32(day)) return std::nullopt;
 
-  std::unique_ptr<icu::GregorianCalendar> calendar = makeCalendar(zone);
+  std::unique_ptr<icu::GregorianCalendar> calendar = freshCalendar(prototype);
   // Out-of-range months and days carry over; a midnight the zone skips becomes the first moment after it,
   // and of a midnight that happens twice the first one begins the day.
   calendar->setLenient(true);
@@ -160,7 +171,7 @@ std::optional<Date> readInternetDateTime(std::string_view text) {
 }
 
 // Reads a wall-clock time in the zone by the first pattern that matches the whole text.
-std::optional<Date> readLocalDateTime(std::string_view text, const icu::TimeZone& zone) {
+std::optional<Date> readLocalDateTime(std::string_view text, const icu::GregorianCalendar& prototype) {
   static constexpr std::array<const char16_t*, 3> kPatterns{u"yyyy-MM-dd'T'HH:mm:ss", u"yyyy-MM-dd'T'HH:mm",
                                                            u"yyyy-MM-dd HH:mm"};
   const icu::UnicodeString unicode =
@@ -169,7 +180,7 @@ std::optional<Date> readLocalDateTime(std::string_view text, const icu::TimeZone
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(icu::UnicodeString(pattern), posixLocale(), status);
     if (U_FAILURE(status)) throw std::runtime_error("ICU could not make a date format");
-    std::unique_ptr<icu::GregorianCalendar> calendar = makeCalendar(zone);
+    std::unique_ptr<icu::GregorianCalendar> calendar = freshCalendar(prototype);
     format.setCalendar(*calendar);
     format.setLenient(false);
     calendar->setLenient(false);
@@ -207,7 +218,7 @@ MCPDates::MCPDates(std::string timeZoneId)
                                icu::UnicodeString::fromUTF8(icu::StringPiece(timeZoneId))))) {}
 
 MCPDates::MCPDates(std::string timeZoneId, std::shared_ptr<const icu::TimeZone> zone)
-    : timeZoneId_(std::move(timeZoneId)), zone_(std::move(zone)) {}
+    : timeZoneId_(std::move(timeZoneId)), zone_(std::move(zone)), calendar_(makeCalendar(*zone_)) {}
 
 MCPDates MCPDates::systemCurrent() {
   // Keeps ICU's zone object itself: a host zone need not be one that its id can rebuild.
@@ -219,9 +230,9 @@ MCPDates MCPDates::systemCurrent() {
 
 Date MCPDates::bound(std::string_view text, bool end) const {
   const std::string trimmed = text::trimBlanks(text);
-  if (std::optional<Date> day = readBareDay(trimmed, *zone_, end)) return *day;
+  if (std::optional<Date> day = readBareDay(trimmed, *calendar_, end)) return *day;
   if (std::optional<Date> instant = readInternetDateTime(trimmed)) return *instant;
-  if (std::optional<Date> local = readLocalDateTime(trimmed, *zone_)) return *local;
+  if (std::optional<Date> local = readLocalDateTime(trimmed, *calendar_)) return *local;
   throw MCPError("Not a date: " + std::string(text) + ". Use a date like 2026-11-13 or an ISO 8601 time.");
 }
 
@@ -234,13 +245,16 @@ std::string MCPDates::show(Date date) const {
   if (U_FAILURE(status)) rawOffset = daylightOffset = 0;
   const std::int64_t offset = std::int64_t{rawOffset} + daylightOffset;
 
-  std::string shown = writeWallClockMinute(date, offset);
+  std::string shown;
+  shown.reserve(sizeof "yyyy-MM-dd HH:mm +hh:mm");
+  appendWallClockMinute(shown, date, offset);
   // "xxx": sign, hours and minutes of the offset; seconds of an offset are not shown.
   const std::int64_t offsetMinutes = (offset < 0 ? -offset : offset) / 60'000;
-  char zone[32];
-  std::snprintf(zone, sizeof zone, " %c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(offsetMinutes / 60),
-                static_cast<int>(offsetMinutes % 60));
-  return shown + zone;
+  shown.append(1, ' ').append(1, offset < 0 ? '-' : '+');
+  appendTwoDigits(shown, offsetMinutes / 60);
+  shown.push_back(':');
+  appendTwoDigits(shown, offsetMinutes % 60);
+  return shown;
 }
 
 }  // namespace vorn

@@ -10,6 +10,7 @@
 #include "VornStore/DateText.hpp"
 
 U_NAMESPACE_BEGIN
+class GregorianCalendar;
 class TimeZone;
 U_NAMESPACE_END
 
@@ -35,8 +36,11 @@ class MCPDates {
   MCPDates(std::string timeZoneId, std::shared_ptr<const icu::TimeZone> zone);
 
   std::string timeZoneId_;
-  // Never changed once made, so copies may share it.
+  // Never changed once made, so copies may share them.
   std::shared_ptr<const icu::TimeZone> zone_;
+  // The zone's Gregorian calendar, cleared; every bound works on a clone of it, because building one from
+  // the zone and the locale costs more than the list query the bound is for.
+  std::shared_ptr<const icu::GregorianCalendar> calendar_;
 };
 
 }  // namespace vorn

@@ -33,7 +33,9 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 }
 
 // A title of no characters at all; a title of blanks is shown as it is.
-std::string shownTitle(const Meeting& meeting) { return meeting.title.empty() ? "Untitled meeting" : meeting.title; }
+std::string_view shownTitle(const Meeting& meeting) {
+  return meeting.title.empty() ? std::string_view("Untitled meeting") : std::string_view(meeting.title);
+}
 
 std::string noMeetingWithId(const std::string& id) { return "No meeting with id " + id + "."; }
 
@@ -110,7 +112,10 @@ std::string MCPTools::listMeetings(const Tool& tool, const json& arguments, Meet
     return "(offset " + std::to_string(offset) + " is past the end: " + std::to_string(page.total) + " meetings match)";
 
   std::string out;
-  for (const Meeting& meeting : page.meetings) out += listItem(meeting) + "\n";
+  for (const Meeting& meeting : page.meetings) {
+    appendListItem(out, meeting);
+    out.push_back('\n');
+  }
   const auto count = static_cast<std::int64_t>(page.meetings.size());
   return out.append(1, '\n').append(listFooter(offset, count, page.total));
 }
@@ -130,7 +135,7 @@ std::string MCPTools::searchMeetings(const Tool& tool, const json& arguments, Me
   std::string out;
   for (std::size_t i = 0; i < meetings.size(); ++i) {
     if (i > 0) out.push_back('\n');
-    out += listItem(meetings[i]);
+    appendListItem(out, meetings[i]);
     if (matches[i]) out.append(1, '\n').append(matchLine(*matches[i]));
   }
   return out;
@@ -192,15 +197,27 @@ std::optional<std::int64_t> MCPTools::minutes(const Meeting& meeting) {
 }
 
 std::string MCPTools::listItem(const Meeting& meeting) const {
-  std::vector<std::string> parts{dates_.show(meeting.createdAt), shownTitle(meeting)};
-  if (const auto length = minutes(meeting)) parts.push_back(std::to_string(*length) + " min");
-  if (meeting.status != MeetingStatus::ready) parts.emplace_back(rawValue(meeting.status));
-  if (!meeting.attendees.empty()) parts.push_back("with " + joined(meeting.attendees, ", "));
-  return "- " + meeting.id + ": " + joined(parts, " \u00B7 ");
+  std::string out;
+  appendListItem(out, meeting);
+  return out;
+}
+
+void MCPTools::appendListItem(std::string& out, const Meeting& meeting) const {
+  static constexpr std::string_view kSeparator = " \u00B7 ";
+  out.append("- ").append(meeting.id).append(": ").append(dates_.show(meeting.createdAt)).append(kSeparator);
+  out.append(shownTitle(meeting));
+  if (const auto length = minutes(meeting)) out.append(kSeparator).append(std::to_string(*length)).append(" min");
+  if (meeting.status != MeetingStatus::ready) out.append(kSeparator).append(rawValue(meeting.status));
+  if (meeting.attendees.empty()) return;
+  out.append(kSeparator).append("with ");
+  for (const std::string& attendee : meeting.attendees) {
+    if (&attendee != &meeting.attendees.front()) out.append(", ");
+    out.append(attendee);
+  }
 }
 
 std::string MCPTools::header(const Meeting& meeting) const {
-  std::vector<std::string> lines{"# " + shownTitle(meeting), "", "- id: " + meeting.id,
+  std::vector<std::string> lines{std::string("# ").append(shownTitle(meeting)), "", "- id: " + meeting.id,
                                  "- started: " + dates_.show(meeting.createdAt)};
   if (const auto length = minutes(meeting)) lines.push_back("- length: " + std::to_string(*length) + " min");
   if (meeting.status != MeetingStatus::ready) lines.push_back("- status: " + std::string(rawValue(meeting.status)));

@@ -47,6 +47,8 @@ class MCPTools {
   std::string transcript(const Tool& tool, const nlohmann::json& arguments, MeetingLibrary& library) const;
 
  private:
+  // Appends the summary line to `out`: a page of them is built in one string.
+  void appendListItem(std::string& out, const Meeting& meeting) const;
 
   // The meeting's length in whole minutes, halves away from zero; none without an end.
   static std::optional<std::int64_t> minutes(const Meeting& meeting);

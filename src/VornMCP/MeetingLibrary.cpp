@@ -5,6 +5,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <limits>
@@ -198,8 +199,12 @@ MeetingLibrary::MeetingPage MeetingLibrary::list(std::int64_t limit, std::int64_
     std::vector<db::Value> pageArguments = arguments;
     pageArguments.emplace_back(limit);
     pageArguments.emplace_back(offset);
-    page.meetings = connection.fetchAll<Meeting>(
-        "SELECT * FROM \"meeting\"" + filter + " ORDER BY \"createdAt\" DESC LIMIT ? OFFSET ?", std::move(pageArguments));
+    // The count and the page share one snapshot, so the page's length is known before its first row.
+    const std::int64_t rowsLeft = std::max<std::int64_t>(page.total - offset, 0);
+    page.meetings.reserve(static_cast<std::size_t>(std::min(rowsLeft, std::max<std::int64_t>(limit, 0))));
+    connection.forEachRow(
+        "SELECT * FROM \"meeting\"" + filter + " ORDER BY \"createdAt\" DESC LIMIT ? OFFSET ?", std::move(pageArguments),
+        [&](const db::Row& row) { page.meetings.push_back(Meeting::fromRow(row)); });
     return page;
   });
 }

@@ -182,13 +182,10 @@ std::string writeDateText(Date date) {
   return out;
 }
 
-std::string writeWallClockMinute(Date date, std::int64_t offsetMilliseconds) {
+void appendWallClockMinute(std::string& out, Date date, std::int64_t offsetMilliseconds) {
   // Clocks show the minute that has begun, so the milliseconds are cut rather than rounded.
   const std::int64_t reference = referenceMilliseconds(std::floor(date.sinceReferenceDate * 1000.0));
-  std::string out;
-  out.reserve(16);
   appendDateAndMinute(out, reference + kReferenceDateUnixMilliseconds + offsetMilliseconds);
-  return out;
 }
 
 std::optional<Date> parseDateText(std::string_view text) {

@@ -26,8 +26,8 @@ struct Date {
 // Writes the stored date text, rounded to the nearest millisecond.
 std::string writeDateText(Date date);
 
-// Writes "yyyy-MM-dd HH:mm" of the wall clock `offsetMilliseconds` ahead of UTC, cut to the minute.
-std::string writeWallClockMinute(Date date, std::int64_t offsetMilliseconds);
+// Appends "yyyy-MM-dd HH:mm" of the wall clock `offsetMilliseconds` ahead of UTC, cut to the minute.
+void appendWallClockMinute(std::string& out, Date date, std::int64_t offsetMilliseconds);
 
 // Reads a stored date text by the grammar of the stored form; none when the whole text is not a date.
 std::optional<Date> parseDateText(std::string_view text);

@@ -1,6 +1,8 @@
 // Reading record fields from rows: stored texts, numbers, dates and JSON lists.
 #include "VornStore/RowReading.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "Text/Text.hpp"
@@ -44,6 +46,8 @@ std::optional<std::vector<std::string>> plainTextList(std::string_view json) {
   };
   if (!next('[')) return std::nullopt;
   std::vector<std::string> texts;
+  // Without escapes every text has exactly two quotation marks: room for all of them at once.
+  texts.reserve(static_cast<std::size_t>(std::count(json.begin(), json.end(), '"')) / 2);
   skipSpace();
   if (i < json.size() && json[i] == ']') {
     ++i;

@@ -8,6 +8,20 @@
 namespace vorn::text {
 namespace {
 
+// Long texts are scanned in blocks of several bytes: the run must still end at the exact byte, from any start.
+TEST(Ascii, runLengthEndsAtTheFirstNonAsciiByteWhereverItLies) {
+  for (std::size_t position = 0; position < 80; ++position) {
+    std::string text(96, 'a');
+    text[position] = '\x80';
+    for (std::size_t from = 0; from <= position && from < 12; ++from) {
+      SCOPED_TRACE(testing::Message() << "non-ASCII at " << position << ", from " << from);
+      EXPECT_EQ(asciiRunLength(text, from), position - from);
+    }
+    EXPECT_EQ(asciiRunLength(text, position + 1), text.size() - position - 1);
+  }
+  EXPECT_EQ(asciiRunLength(std::string(100, 'z')), 100u);
+}
+
 TEST(Ascii, allAsciiTestAndFolding) {
   struct Case {
     std::string input;
