@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Text/JsonString.hpp"
 #include "Text/Text.hpp"
 
 namespace vorn {
@@ -62,16 +63,6 @@ class MessageReader {
   bool readingId_ = false;
 };
 
-// Whether one of eight bytes needs an escape: a quotation mark, a reverse solidus or a control character.
-bool needsEscape(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  const auto hasByteBelow = [&](std::uint64_t bytes, std::uint64_t bound) {
-    return ((bytes - kOnes * bound) & ~bytes & kHighBits) != 0;
-  };
-  return hasByteBelow(word ^ (kOnes * '"'), 1) || hasByteBelow(word ^ (kOnes * '\\'), 1) || hasByteBelow(word, 0x20);
-}
-
 // Writes compact JSON as nlohmann's dump does, members in the object's order, but escapes texts span by span:
 // a reply can carry a transcript of half a megabyte. Throws nothing; false when a text is not valid UTF-8.
 class CompactWriter {
@@ -121,42 +112,8 @@ class CompactWriter {
 
  private:
   bool writeText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     if (!text::isValidUtf8(text)) return false;
-    out_.reserve(out_.size() + text.size() + 2);
-    out_.push_back('"');
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size();) {
-      if (std::uint64_t word = 0; i + sizeof word <= text.size()) {
-        std::memcpy(&word, text.data() + i, sizeof word);
-        if (!needsEscape(word)) {
-          i += sizeof word;
-          continue;
-        }
-      }
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x20 && c != '"' && c != '\\') {
-        ++i;
-        continue;
-      }
-      out_.append(text.data() + start, i - start);
-      start = ++i;
-      switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        default:
-          out_ += "\\u00";
-          out_.push_back(kHex[c >> 4]);
-          out_.push_back(kHex[c & 0xF]);
-      }
-    }
-    out_.append(text.data() + start, text.size() - start);
-    out_.push_back('"');
+    text::appendJsonString(out_, text);
     return true;
   }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Text/JsonString.hpp"
 #include "Text/Text.hpp"
 
 namespace vorn::detail {
@@ -138,33 +139,11 @@ std::vector<std::string> requiredTextList(const db::Row& row, std::string_view f
 }
 
 std::string jsonListText(const std::vector<std::string>& texts) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "[";
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) out.push_back(',');
-    out.push_back('"');
     // Bytes that are no UTF-8 would make the stored list unreadable JSON, and with it the whole meeting.
-    for (unsigned char c : text::repairUtf8(texts[i])) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
-      }
-    }
-    out.push_back('"');
+    text::appendJsonString(out, text::repairUtf8(texts[i]), text::Solidus::escaped);
   }
   out.push_back(']');
   return out;
