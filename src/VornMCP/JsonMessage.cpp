@@ -1,8 +1,6 @@
 // Strict parsing through nlohmann's SAX interface, which also sees the lexeme of every number.
 #include "VornMCP/JsonMessage.hpp"
 
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "Text/JsonString.hpp"
