@@ -21,6 +21,14 @@ std::string plainFileName(const std::string& path) {
   return path;
 }
 
+// With memory statistics on, every allocation of every connection takes one process-wide mutex, and
+// the threads of a pool queue there. They can only be switched off before SQLite initialises itself;
+// when the host program has initialised it already, the call is refused and SQLite goes on as it is.
+void configureLibraryOnce() {
+  static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  static_cast<void>(configured);
+}
+
 }  // namespace
 
 void Connection::Closer::operator()(sqlite3* db) const noexcept {
@@ -51,6 +59,7 @@ Connection Connection::openInMemory() {
 }
 
 Connection Connection::openWithFlags(const std::string& name, int flags, std::chrono::milliseconds busyTimeout) {
+  configureLibraryOnce();
   sqlite3* raw = nullptr;
   // The handle is allocated even when the open fails; own it first so it is always closed.
   int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -4,19 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "ChildProcess.hpp"
 #include "Database/DatabaseError.hpp"
 #include "TestSupport.hpp"
 
 namespace vorn::db {
 namespace {
 
+using vorn::testing::ChildProcess;
+using vorn::testing::ProcessOutcome;
 using vorn::testing::TemporaryDirectory;
 
 std::int64_t count(const Connection& connection, const std::string& table) {
@@ -307,6 +312,34 @@ TEST(Connection, aStatementMayOutliveItsConnection) {
   // Closing waits for the last statement; finalizing it then frees the connection without a leak.
   statement.reset();
   SUCCEED();
+}
+
+// SQLite's set-up happens once per process, so each case runs in a fresh one.
+std::optional<ProcessOutcome> runMemoryProbe(const std::vector<std::string>& arguments) {
+  const char* buildDirectory = std::getenv("VORN_TEST_BINARY_DIR");
+  if (buildDirectory == nullptr) return std::nullopt;
+  const std::filesystem::path probe =
+      std::filesystem::path(buildDirectory) / "tests" / "support" / "vorn-sqlite-memory-probe";
+  ChildProcess::Options options;
+  options.arguments = {probe.string()};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  return ChildProcess::run(probe, options, "");
+}
+
+TEST(Connection, switchesSqliteMemoryStatisticsOffBeforeFirstUse) {
+  const std::optional<ProcessOutcome> outcome = runMemoryProbe({});
+  if (!outcome) GTEST_SKIP() << "VORN_TEST_BINARY_DIR is not set";
+  EXPECT_EQ(outcome->exitStatus, 0) << outcome->out;
+  // With statistics off, SQLite counts nothing as in use however much it allocated.
+  EXPECT_EQ(outcome->out, "0\n");
+}
+
+TEST(Connection, opensAsUsualWhenTheHostInitialisedSqliteFirst) {
+  const std::optional<ProcessOutcome> outcome = runMemoryProbe({"--host-initialises"});
+  if (!outcome) GTEST_SKIP() << "VORN_TEST_BINARY_DIR is not set";
+  EXPECT_EQ(outcome->exitStatus, 0) << outcome->out;
+  // The statistics stay on, as the host had them, and the connection still works.
+  EXPECT_GT(std::stoll(outcome->out), 0) << outcome->out;
 }
 
 }  // namespace
