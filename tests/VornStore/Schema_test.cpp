@@ -54,9 +54,10 @@ Texts matches(const db::Connection& connection, const std::string& table, const 
                {pattern});
 }
 
-// Fails when a full-text index disagrees with its content table.
+// Fails when a full-text index disagrees with its content table. Without the rank argument, SQLite
+// 3.40 checks only the index itself and passes one that has fallen out of step with its content.
 void checkIntegrity(db::Connection& connection, const std::string& table) {
-  connection.execute("INSERT INTO \"" + table + "\"(\"" + table + "\") VALUES('integrity-check')");
+  connection.execute("INSERT INTO \"" + table + "\"(\"" + table + "\", rank) VALUES('integrity-check', 1)");
 }
 
 TEST(Schema, aNewDatabaseHoldsExactlyTheStoredTexts) {
@@ -226,6 +227,34 @@ TEST(Schema, meetingFtsFollowsInsertUpdateAndDelete) {
     EXPECT_EQ(matches(c, "meetingFts", "unrelated"), Texts{"1"});
     checkIntegrity(c, "meetingFts");
   });
+}
+
+TEST(Schema, theIntegrityCheckCatchesAnIndexOutOfStepWithItsContent) {
+  struct Case {
+    const char* what;
+    const char* table;
+    const char* drift;
+  };
+  const Case cases[] = {
+      {"an index row without content", "meetingFts",
+       "INSERT INTO meetingFts(rowid, title, userNotes, enhancedNotes) VALUES (99, 'ghost', '', '')"},
+      {"a title changed behind the index", "meetingFts",
+       "DROP TRIGGER \"__meetingFts_au\"; UPDATE meeting SET title = 'Renamed' WHERE id = 'm1'"},
+      {"a line changed behind the index", "transcriptLineFts",
+       "DROP TRIGGER \"__transcriptLineFts_au\"; UPDATE transcriptLine SET text = 'other words'"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    db::DatabaseQueue queue = migratedInMemory();
+    queue.write([&](db::Connection& c) {
+      insertMeeting(c, makeMeeting("m1", "Planning", "2024-03-05 09:00:00.000"));
+      c.execute("INSERT INTO transcriptLine (meetingId, speaker, start, \"end\", text) "
+                "VALUES ('m1', 'me', 0, 1, 'hello there')");
+      checkIntegrity(c, test.table);
+      c.execute(test.drift);
+      EXPECT_THROW(checkIntegrity(c, test.table), db::DatabaseError);
+    });
+  }
 }
 
 TEST(Schema, fullTextUsesPorterOverUnicode61) {
