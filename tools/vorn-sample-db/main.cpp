@@ -36,7 +36,8 @@ VALUES ('m-live', '', '2026-11-13 08:30:00.000', NULL, 'recording', '', NULL, NU
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
+  // An option such as --help is no file name: answered with the usage rather than created.
+  if (argc != 2 || argv[1][0] == '-') {
     std::puts("usage: vorn-sample-db <path of a database file to create>");
     return 2;
   }
