@@ -14,6 +14,10 @@ constexpr std::int64_t kReferenceDateUnixMilliseconds = 978'307'200'000;
 // Leaves room below the 64-bit limits for the epoch and zone offsets added later; about 292 million years
 // either way.
 constexpr std::int64_t kLargestMilliseconds = 9'200'000'000'000'000'000;
+// The four-digit years of the text, as milliseconds since the reference date: 0001-01-01 00:00:00.000 and
+// 9999-12-31 23:59:59.999.
+constexpr double kFirstStorableMilliseconds = -63'113'904'000'000;
+constexpr double kLastStorableMilliseconds = 252'423'993'599'999;
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
   const std::int64_t quotient = a / b;
@@ -69,9 +73,9 @@ std::int64_t referenceMilliseconds(double wholeMilliseconds) {
   return text::saturatedInt64(wholeMilliseconds, -kLargestMilliseconds, kLargestMilliseconds).value_or(0);
 }
 
-std::int64_t roundedReferenceMilliseconds(Date date) {
-  return referenceMilliseconds(std::round(date.sinceReferenceDate * 1000.0));
-}
+double roundedMilliseconds(Date date) { return std::round(date.sinceReferenceDate * 1000.0); }
+
+std::int64_t roundedReferenceMilliseconds(Date date) { return referenceMilliseconds(roundedMilliseconds(date)); }
 
 // Reads bytes of a text one by one; every reader fails rather than run past the end.
 class Cursor {
@@ -180,6 +184,12 @@ std::string writeDateText(Date date) {
   out += '.';
   appendPadded(out, inMinute % 1000, 3);
   return out;
+}
+
+bool fitsDateText(Date date) {
+  // Checked after the same rounding as the writer's, so that 9999-12-31 23:59:59.9996 counts as year 10000.
+  const double milliseconds = roundedMilliseconds(date);
+  return milliseconds >= kFirstStorableMilliseconds && milliseconds <= kLastStorableMilliseconds;
 }
 
 void appendWallClockMinute(std::string& out, Date date, std::int64_t offsetMilliseconds) {

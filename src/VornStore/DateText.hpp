@@ -26,6 +26,10 @@ struct Date {
 // Writes the stored date text, rounded to the nearest millisecond.
 std::string writeDateText(Date date);
 
+// Whether the stored date text holds `date` so that it reads back: finite and, rounded to the nearest millisecond
+// as written, from 0001-01-01 00:00:00.000 to 9999-12-31 23:59:59.999.
+bool fitsDateText(Date date);
+
 // Appends "yyyy-MM-dd HH:mm" of the wall clock `offsetMilliseconds` ahead of UTC, cut to the minute.
 void appendWallClockMinute(std::string& out, Date date, std::int64_t offsetMilliseconds);
 

@@ -36,7 +36,7 @@ Dictation::Dictation(std::optional<std::int64_t> id_, Date createdAt_, std::stri
 RowImage Dictation::rowImage() const {
   return {
       {"id", id ? db::Value(*id) : db::Value()},
-      {"createdAt", db::Value(writeDateText(createdAt))},
+      {"createdAt", db::Value(detail::storedDateText(createdAt, "createdAt"))},
       {"text", db::Value(text)},
       {"appName", db::Value(appName)},
       {"outcome", db::Value(rawValue(outcome))},

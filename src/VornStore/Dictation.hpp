@@ -37,6 +37,7 @@ struct Dictation {
   // Takes the row id that SQLite gave the inserted row.
   void didInsert(std::int64_t rowID) { id = rowID; }
 
+  // Throws UnstorableDateError for a createdAt that the stored date text cannot hold.
   RowImage rowImage() const;
   static Dictation fromRow(const db::Row& row);
 

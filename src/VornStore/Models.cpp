@@ -44,7 +44,9 @@ bool sameTexts(const std::vector<std::string>& a, const std::vector<std::string>
 
 db::Value textValue(const std::optional<std::string>& text) { return text ? db::Value(*text) : db::Value(); }
 
-db::Value dateValue(const std::optional<Date>& date) { return date ? db::Value(writeDateText(*date)) : db::Value(); }
+db::Value dateValue(const std::optional<Date>& date, std::string_view column) {
+  return date ? db::Value(detail::storedDateText(*date, column)) : db::Value();
+}
 
 db::Value integerValue(const std::optional<std::int64_t>& integer) {
   return integer ? db::Value(*integer) : db::Value();
@@ -101,8 +103,8 @@ RowImage Meeting::rowImage() const {
   return {
       {"id", db::Value(id)},
       {"title", db::Value(title)},
-      {"createdAt", db::Value(writeDateText(createdAt))},
-      {"endedAt", dateValue(endedAt)},
+      {"createdAt", db::Value(detail::storedDateText(createdAt, "createdAt"))},
+      {"endedAt", dateValue(endedAt, "endedAt")},
       {"status", db::Value(rawValue(status))},
       {"userNotes", db::Value(userNotes)},
       {"enhancedNotes", textValue(enhancedNotes)},

@@ -57,6 +57,7 @@ struct Meeting {
   // The title, or "Meeting " and the start in the user's locale when the title is empty.
   std::string displayTitle() const;
 
+  // Throws UnstorableDateError for a createdAt or endedAt that the stored date text cannot hold.
   RowImage rowImage() const;
   static Meeting fromRow(const db::Row& row);
 

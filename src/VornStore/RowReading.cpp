@@ -7,6 +7,7 @@
 
 #include "Text/JsonString.hpp"
 #include "Text/Text.hpp"
+#include "VornStore/UnstorableDateError.hpp"
 
 namespace vorn::detail {
 
@@ -136,6 +137,11 @@ std::vector<std::string> requiredTextList(const db::Row& row, std::string_view f
     texts.push_back(element.get<std::string>());
   }
   return texts;
+}
+
+std::string storedDateText(Date date, std::string_view column) {
+  if (!fitsDateText(date)) throw UnstorableDateError(column, date);
+  return writeDateText(date);
 }
 
 std::string jsonListText(const std::vector<std::string>& texts) {

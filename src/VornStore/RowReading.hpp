@@ -1,4 +1,5 @@
-// Field readers that turn one column of a fetched row into a record field, failing as decoding errors.
+// Field readers that turn one column of a fetched row into a record field, failing as decoding errors, and the
+// stored forms that row images write.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +37,9 @@ Enum requiredEnumeration(const db::Row& row, std::string_view field, std::string
 
 // The stored text of a list of texts: a compact JSON array with the solidus escaped.
 std::string jsonListText(const std::vector<std::string>& texts);
+
+// The date text that a row image writes into `column`; throws UnstorableDateError for a date that the text cannot
+// hold, so that no row is written with a value that every later read would refuse.
+std::string storedDateText(Date date, std::string_view column);
 
 }  // namespace vorn::detail

@@ -48,7 +48,8 @@ class Store {
   // Registers the two dictation migrations on a migrator being built.
   static void registerDictationMigrations(db::Migrator& migrator);
 
-  // Meetings.
+  // Meetings. save and update throw UnstorableDateError, writing nothing, for a createdAt or endedAt that the
+  // stored date text cannot hold.
   void save(const Meeting& meeting) const;
   std::optional<Meeting> meeting(std::string_view id) const;
   std::vector<Meeting> allMeetings() const;
@@ -72,7 +73,7 @@ class Store {
   std::vector<TranscriptLine> matchingLines(std::string_view meetingId, const std::vector<std::string>& keywords,
                                             std::int64_t limit) const;
 
-  // Dictation history.
+  // Dictation history. addDictation throws UnstorableDateError, writing nothing, for such a createdAt.
   Dictation addDictation(const Dictation& dictation, std::int64_t keep) const;
   std::vector<Dictation> recentDictations(std::int64_t limit) const;
   void deleteDictation(std::int64_t id) const;
