@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "Database/DatabaseError.hpp"
@@ -43,31 +44,41 @@ bool hasLogContent(const std::string& path) {
   return !error && size > 0;
 }
 
+// Runs `step` again while it fails busy and the opening's wait is not over. Switching to WAL, and a
+// savepoint's first write, turn a read into a write, and there SQLite refuses at once instead of calling
+// the busy handler: when another process's opening got the lock, or wrote since our read began.
+template <class Step>
+auto retryWhileBusy(std::chrono::steady_clock::time_point deadline, Step&& step) {
+  for (;;) {
+    try {
+      return step();
+    } catch (const DatabaseError& error) {
+      if (error.primaryCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 bool switchToWal(Connection& writer) {
   Statement journalMode = writer.prepare("PRAGMA journal_mode = WAL");
   return journalMode.step() && journalMode.row().rawText(0) == "wal";
 }
 
 void activateWal(Connection& writer, const std::string& path) {
-  if (!switchToWal(writer)) throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
+  const auto deadline = std::chrono::steady_clock::now() + kOpeningBusyTimeout;
+  if (!retryWhileBusy(deadline, [&] { return switchToWal(writer); }))
+    throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
   writer.execute("PRAGMA synchronous = NORMAL");
 
   // Readers elsewhere open the file read-only and cannot make the log themselves: an empty schema
-  // change gives it content before any of them opens the file.
-  const auto deadline = std::chrono::steady_clock::now() + kOpeningBusyTimeout;
-  while (!hasLogContent(path)) {
-    try {
-      const EndsOpenTransaction end(writer);
-      writer.execute("SAVEPOINT walFile");
-      writer.execute("CREATE TABLE vornWalScratch (x); DROP TABLE vornWalScratch");
-      writer.execute("RELEASE SAVEPOINT walFile");
-      return;
-    } catch (const DatabaseError& error) {
-      // The savepoint reads before it writes; when another opening wrote in between, SQLite refuses the
-      // stale snapshot without waiting. A fresh try sees that write, and often the log it made.
-      if (error.extendedCode() != SQLITE_BUSY_SNAPSHOT || std::chrono::steady_clock::now() >= deadline) throw;
-    }
-  }
+  // change gives it content before any of them opens the file. Another opening may have done so meanwhile.
+  retryWhileBusy(deadline, [&] {
+    if (hasLogContent(path)) return;
+    const EndsOpenTransaction end(writer);
+    writer.execute("SAVEPOINT walFile");
+    writer.execute("CREATE TABLE vornWalScratch (x); DROP TABLE vornWalScratch");
+    writer.execute("RELEASE SAVEPOINT walFile");
+  });
 }
 
 }  // namespace

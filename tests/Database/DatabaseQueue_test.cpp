@@ -143,7 +143,8 @@ TEST(DatabaseQueue, readBlocksRefuseWritesAndLeaveTheConnectionWritable) {
     std::function<void(const Connection&)> work;
   };
   const Case cases[] = {
-      {"a read that writes", [&](const Connection& connection) { connection.prepare("INSERT INTO t VALUES (1)").step(); }},
+      {"a read that writes",
+       [&](const Connection& connection) { connection.prepare("INSERT INTO t VALUES (1)").step(); }},
       {"a read that throws after its write failed",
        [&](const Connection& connection) {
          try {

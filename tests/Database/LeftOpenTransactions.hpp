@@ -54,15 +54,14 @@ inline void expectLeftOpenTransactionsRolledBack(DatabaseWriter& writer, const s
          });
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
     try {
-      c.block();
+      each.block();
     } catch (const LeftOpen&) {
     }
     writer.exclusive([](Connection& connection) { EXPECT_FALSE(connection.isInsideTransaction()); });
-    EXPECT_EQ(writer.read([](const Connection& connection) { return connection.fetchInteger("SELECT count(*) FROM t"); }),
-              0);
+    EXPECT_EQ(writer.read([](const Connection& c) { return c.fetchInteger("SELECT count(*) FROM t"); }), 0);
     Connection other = Connection::openReadWrite(path);
     EXPECT_NO_THROW(other.execute("BEGIN IMMEDIATE TRANSACTION; ROLLBACK TRANSACTION"));
     EXPECT_NO_THROW(writer.write([](Connection& connection) { connection.execute("INSERT INTO t VALUES (2)"); }));

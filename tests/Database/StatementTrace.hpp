@@ -15,7 +15,8 @@ inline void traceStatements(const Connection& connection, std::vector<std::strin
   sqlite3_trace_v2(
       connection.handle(), SQLITE_TRACE_STMT,
       [](unsigned, void* context, void* statement, void*) -> int {
-        static_cast<std::vector<std::string>*>(context)->emplace_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        auto* texts = static_cast<std::vector<std::string>*>(context);
+        texts->emplace_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
         return 0;
       },
       &executed);
