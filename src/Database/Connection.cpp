@@ -71,10 +71,7 @@ Connection Connection::openWithFlags(const std::string& name, int flags, std::ch
 
 void Connection::configure(std::chrono::milliseconds busyTimeout) {
   sqlite3* db = db_.get();
-  // Zero installs no busy handler at all: a lock fails the statement at once.
-  const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0,
-                                                                       std::numeric_limits<int>::max());
-  sqlite3_busy_timeout(db, static_cast<int>(milliseconds));
+  setBusyTimeout(busyTimeout);
   // Double-quoted texts are identifiers only, in schema and data statements alike.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -121,6 +118,15 @@ std::int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_ro
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
 
 bool Connection::isInsideTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
+bool Connection::isReadOnly() const { return sqlite3_db_readonly(db_.get(), "main") == 1; }
+
+void Connection::setBusyTimeout(std::chrono::milliseconds busyTimeout) noexcept {
+  // Zero installs no busy handler at all: a lock fails the statement at once.
+  const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0,
+                                                                       std::numeric_limits<int>::max());
+  sqlite3_busy_timeout(db_.get(), static_cast<int>(milliseconds));
+}
 
 void Connection::rollbackQuietly() noexcept {
   if (!isInsideTransaction()) return;

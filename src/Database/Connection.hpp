@@ -81,6 +81,10 @@ class Connection {
   bool isInsideTransaction() const;
   // Rolls back the open transaction, if any, ignoring failure: used on the way out of an error.
   void rollbackQuietly() noexcept;
+  // Whether the main database was opened read-only.
+  bool isReadOnly() const;
+  // Changes how long a statement waits for another connection's lock; zero fails at once.
+  void setBusyTimeout(std::chrono::milliseconds busyTimeout) noexcept;
 
   sqlite3* handle() const { return db_.get(); }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "Database/DatabaseError.hpp"
@@ -16,6 +17,9 @@ namespace vorn::db {
 namespace {
 
 constexpr std::chrono::seconds kReaderBusyTimeout{10};
+// Opening a file (WAL switch, the log's first content) and migrating it wait for another process's
+// opening as long as a reader waits, so that an app and its helper started together both open.
+constexpr std::chrono::milliseconds kOpeningBusyTimeout = kReaderBusyTimeout;
 // A reader, in this process or another, holds the write lock for an instant when it finds the log's
 // index mid-update; without any wait, a write beside busy readers would now and then fail for that.
 // A writer elsewhere that holds the lock still fails the write at once for every practical purpose.
@@ -34,28 +38,47 @@ class OnExit {
   Action action_;
 };
 
+bool hasLogContent(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path + "-wal", error);
+  return !error && size > 0;
+}
+
+// Runs `step` again while it fails busy and the opening's wait is not over. Switching to WAL, and a
+// savepoint's first write, turn a read into a write, and there SQLite refuses at once instead of calling
+// the busy handler: when another process's opening got the lock, or wrote since our read began.
+template <class Step>
+auto retryWhileBusy(std::chrono::steady_clock::time_point deadline, Step&& step) {
+  for (;;) {
+    try {
+      return step();
+    } catch (const DatabaseError& error) {
+      if (error.primaryCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 bool switchToWal(Connection& writer) {
   Statement journalMode = writer.prepare("PRAGMA journal_mode = WAL");
   return journalMode.step() && journalMode.row().rawText(0) == "wal";
 }
 
 void activateWal(Connection& writer, const std::string& path) {
-  if (!switchToWal(writer)) throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
+  const auto deadline = std::chrono::steady_clock::now() + kOpeningBusyTimeout;
+  if (!retryWhileBusy(deadline, [&] { return switchToWal(writer); }))
+    throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + path);
   writer.execute("PRAGMA synchronous = NORMAL");
 
   // Readers elsewhere open the file read-only and cannot make the log themselves: an empty schema
-  // change gives it content before any of them opens the file.
-  std::error_code error;
-  const auto walSize = std::filesystem::file_size(path + "-wal", error);
-  if (!error && walSize > 0) return;
-  writer.execute("SAVEPOINT walFile");
-  try {
+  // change gives it content before any of them opens the file. Another opening may have done so meanwhile.
+  retryWhileBusy(deadline, [&] {
+    if (hasLogContent(path)) return;
+    const EndsOpenTransaction end(writer);
+    writer.execute("SAVEPOINT walFile");
     writer.execute("CREATE TABLE vornWalScratch (x); DROP TABLE vornWalScratch");
     writer.execute("RELEASE SAVEPOINT walFile");
-  } catch (...) {
-    writer.rollbackQuietly();
-    throw;
-  }
+  });
 }
 
 }  // namespace
@@ -64,8 +87,9 @@ DatabasePool::DatabasePool(std::string path)
     : path_(std::move(path)),
       writer_(Connection::open(path_, {.access = ConnectionOptions::Access::readWrite,
                                        .createWhenMissing = true,
-                                       .busyTimeout = kWriterLockGrace})) {
+                                       .busyTimeout = kOpeningBusyTimeout})) {
   activateWal(writer_, path_);
+  writer_.setBusyTimeout(kWriterLockGrace);
 }
 
 void DatabasePool::readBlock(const std::function<void(const Connection&)>& work) {
@@ -95,6 +119,10 @@ void DatabasePool::exclusiveBlock(const std::function<void(Connection&)>& work) 
   changed_.wait(lock, [&] { return runningReads_ == 0; });
   lock.unlock();
   const OnExit release([&] { releaseWriter(true); });
+  // Migrations are part of opening: they wait for another process's opening, later writes do not.
+  writer_.setBusyTimeout(kOpeningBusyTimeout);
+  const OnExit shortWait([&] { writer_.setBusyTimeout(kWriterLockGrace); });
+  const EndsOpenTransaction end(writer_);
   work(writer_);
 }
 

@@ -23,8 +23,8 @@ class DatabasePool final : public DatabaseWriter {
  public:
   static constexpr std::size_t maximumReaders = 5;
 
-  // Opens the writer (creating the file when missing) and switches the file to WAL mode.
-  // Throws DatabaseError.
+  // Opens the writer (creating the file when missing) and switches the file to WAL mode, waiting up to
+  // 10 s for another process's opening, as exclusive blocks do; writes wait 5 ms. Throws DatabaseError.
   explicit DatabasePool(std::string path);
 
   DatabasePool(const DatabasePool&) = delete;

@@ -10,13 +10,17 @@
 
 namespace vorn::db {
 
+// Read blocks refuse writes with SQLite's error 8, as a pool's read-only readers do; on a connection
+// that is read-only already they cost nothing extra.
 class DatabaseQueue final : public DatabaseWriter {
  public:
-  explicit DatabaseQueue(Connection connection) : connection_(std::move(connection)) {}
+  explicit DatabaseQueue(Connection connection)
+      : connection_(std::move(connection)), readOnly_(connection_.isReadOnly()) {}
 
   static DatabaseQueue inMemory() { return DatabaseQueue(Connection::openInMemory()); }
 
-  DatabaseQueue(DatabaseQueue&& other) noexcept : connection_(std::move(other.connection_)) {}
+  DatabaseQueue(DatabaseQueue&& other) noexcept
+      : connection_(std::move(other.connection_)), readOnly_(other.readOnly_) {}
 
  protected:
   void readBlock(const std::function<void(const Connection&)>& work) override;
@@ -27,6 +31,7 @@ class DatabaseQueue final : public DatabaseWriter {
   ThreadsInside threadsInside_;
   std::mutex mutex_;
   Connection connection_;
+  bool readOnly_;
 };
 
 }  // namespace vorn::db

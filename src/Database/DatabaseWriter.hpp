@@ -15,7 +15,7 @@ class DatabaseWriter {
  public:
   virtual ~DatabaseWriter() = default;
 
-  // Runs `work` inside one deferred read transaction.
+  // Runs `work` inside one deferred read transaction, in which writes fail with SQLite's error 8.
   template <class Work>
   auto read(Work&& work) -> std::invoke_result_t<Work, const Connection&> {
     return run<const Connection&>(&DatabaseWriter::readBlock, std::forward<Work>(work));
@@ -29,6 +29,8 @@ class DatabaseWriter {
 
   // Runs `work` with sole use of the writing connection and no transaction, with no read of this writer
   // running meanwhile, as migrations need.
+  //
+  // Every block rolls back a transaction that its work leaves open, by return or by throw.
   template <class Work>
   auto exclusive(Work&& work) -> std::invoke_result_t<Work, Connection&> {
     return run<Connection&>(&DatabaseWriter::exclusiveBlock, std::forward<Work>(work));

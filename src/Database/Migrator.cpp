@@ -9,6 +9,7 @@
 #include "Database/Connection.hpp"
 #include "Database/DatabaseError.hpp"
 #include "Database/DatabaseWriter.hpp"
+#include "Database/Transaction.hpp"
 
 namespace vorn::db {
 
@@ -54,19 +55,21 @@ void checkForeignKeys(const Connection& connection) {
 }
 
 void apply(Connection& connection, const std::string& identifier, const Migrator::Body& body, bool checkKeys) {
+  const EndsOpenTransaction end(connection);
   connection.execute("BEGIN IMMEDIATE TRANSACTION");
-  try {
-    body(connection);
-    // A body that ended the transaction must not get its identifier recorded outside of one.
-    if (!connection.isInsideTransaction()) throw DatabaseError(SQLITE_ABORT, "Transaction was aborted");
-    connection.execute("INSERT INTO jask_migrations (identifier) VALUES (?)", {identifier});
-    if (checkKeys) checkForeignKeys(connection);
-    if (!connection.isInsideTransaction()) throw DatabaseError(SQLITE_ABORT, "Transaction was aborted");
+  // Another process's opening may have applied it since the first look: only a look under the write
+  // lock tells for sure, and a migration must never run twice.
+  if (appliedIdentifiers(connection).count(identifier) != 0) {
     connection.execute("COMMIT TRANSACTION");
-  } catch (...) {
-    connection.rollbackQuietly();
-    throw;
+    return;
   }
+  body(connection);
+  // A body that ended the transaction must not get its identifier recorded outside of one.
+  if (!connection.isInsideTransaction()) throw DatabaseError(SQLITE_ABORT, "Transaction was aborted");
+  connection.execute("INSERT INTO jask_migrations (identifier) VALUES (?)", {identifier});
+  if (checkKeys) checkForeignKeys(connection);
+  if (!connection.isInsideTransaction()) throw DatabaseError(SQLITE_ABORT, "Transaction was aborted");
+  connection.execute("COMMIT TRANSACTION");
 }
 
 }  // namespace

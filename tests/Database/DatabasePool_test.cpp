@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Database/DatabaseError.hpp"
+#include "LeftOpenTransactions.hpp"
 #include "LineProcess.hpp"
 #include "NestedBlocks.hpp"
 #include "TestSupport.hpp"
@@ -222,6 +223,51 @@ TEST_F(DatabasePoolTest, anotherProcessHoldingTheWriteLockMakesAWriteFailAtOnce)
   EXPECT_EQ(holder.finish(), 0);
   insertRow(pool(), 2);
   EXPECT_EQ(rowCount(pool()), 2);
+}
+
+TEST_F(DatabasePoolTest, aTransactionThatABlockLeavesOpenIsRolledBack) {
+  expectLeftOpenTransactionsRolledBack(pool(), path_);
+}
+
+// Opening and migrating wait for another process's opening instead of failing busy; later writes do not.
+TEST(DatabasePool, openingAndExclusiveBlocksWaitForAnotherProcesssWriteLock) {
+  ASSERT_TRUE(std::filesystem::exists(writeLockHolder())) << writeLockHolder();
+  const auto exclusiveWrite = [](DatabasePool& pool) {
+    pool.exclusive([](Connection& connection) {
+      connection.execute("BEGIN IMMEDIATE TRANSACTION; CREATE TABLE u (a); COMMIT TRANSACTION");
+    });
+  };
+  struct Case {
+    const char* name;
+    // Opens the pool before the other process takes the lock; else the opening is what waits.
+    bool openFirst;
+  };
+  const Case cases[] = {{"opening a file whose log is empty", false}, {"an exclusive block", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryDirectory directory;
+    const std::string path = (directory / "db.sqlite").string();
+    // Closing the last connection removes the log, so the next opening gives it content again.
+    { DatabasePool made(path); }
+    std::optional<DatabasePool> pool;
+    if (c.openFirst) pool.emplace(path);
+    vorn::testing::LineProcess holder(writeLockHolder(), {writeLockHolder().string(), path}, {});
+    ASSERT_EQ(holder.exchange("lock"), "locked");
+    if (c.openFirst)
+      EXPECT_THROW_MSG(insertRow(*pool, 1), DatabaseError,
+                       "SQLite error 5: database is locked - while executing `BEGIN IMMEDIATE TRANSACTION`");
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(holder.finish(), 0);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW({
+      if (!pool) pool.emplace(path);
+      exclusiveWrite(*pool);
+    });
+    release.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  }
 }
 
 TEST_F(DatabasePoolTest, anExclusiveBlockWaitsForRunningReadsAndHoldsNewOnes) {

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Database/DatabaseError.hpp"
+#include "LeftOpenTransactions.hpp"
 #include "NestedBlocks.hpp"
+#include "StatementTrace.hpp"
 #include "TestSupport.hpp"
 
 namespace vorn::db {
@@ -120,6 +124,63 @@ TEST(DatabaseQueue, anImmediateWriteFailsAtOnceWhileAnotherConnectionWrites) {
   EXPECT_EQ(second.read([](const Connection& connection) { return connection.fetchInteger("PRAGMA busy_timeout"); }),
             0);
   EXPECT_EQ(rowCount(second), 1);
+}
+
+TEST(DatabaseQueue, aTransactionThatABlockLeavesOpenIsRolledBack) {
+  const TemporaryDirectory directory;
+  const std::string path = (directory / "db.sqlite").string();
+  DatabaseQueue queue(Connection::openReadWrite(path));
+  queue.write([](Connection& connection) { connection.execute("CREATE TABLE t (a UNIQUE)"); });
+  expectLeftOpenTransactionsRolledBack(queue, path);
+}
+
+// A read block refuses writes as a pool's read-only readers do, and the next write block may write again.
+TEST(DatabaseQueue, readBlocksRefuseWritesAndLeaveTheConnectionWritable) {
+  const char* refused =
+      "SQLite error 8: attempt to write a readonly database - while executing `INSERT INTO t VALUES (1)`";
+  struct Case {
+    const char* name;
+    std::function<void(const Connection&)> work;
+  };
+  const Case cases[] = {
+      {"a read that writes",
+       [&](const Connection& connection) { connection.prepare("INSERT INTO t VALUES (1)").step(); }},
+      {"a read that throws after its write failed",
+       [&](const Connection& connection) {
+         try {
+           connection.prepare("INSERT INTO t VALUES (1)").step();
+         } catch (const DatabaseError&) {
+         }
+         throw WorkFailed(refused);
+       }},
+  };
+  DatabaseQueue queue = queueWithTable();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      queue.read(c.work);
+      ADD_FAILURE() << "expected the read to fail";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()), refused);
+    }
+    EXPECT_EQ(rowCount(queue), 0);
+    queue.write([](Connection& connection) { connection.execute("INSERT INTO t VALUES (2); DELETE FROM t"); });
+    queue.exclusive([](Connection& connection) { connection.execute("INSERT INTO t VALUES (3); DELETE FROM t"); });
+  }
+}
+
+// The server reads through a queue on a read-only file: its reads run the block's statements and nothing else.
+TEST(DatabaseQueue, aReadOnlyConnectionsReadsRunNoExtraStatement) {
+  const TemporaryDirectory directory;
+  const std::string path = (directory / "db.sqlite").string();
+  Connection::openReadWrite(path).execute("CREATE TABLE t (a)");
+  std::vector<std::string> executed;
+  DatabaseQueue queue(Connection::openReadOnly(path));
+  queue.read([&](const Connection& connection) { traceStatements(connection, executed); });
+  executed.clear();
+  EXPECT_EQ(rowCount(queue), 0);
+  EXPECT_EQ(executed, (std::vector<std::string>{"BEGIN DEFERRED TRANSACTION", "SELECT count(*) FROM t",
+                                                "COMMIT TRANSACTION"}));
 }
 
 TEST(DatabaseQueue, aNestedBlockOnTheSameThreadIsRefused) {

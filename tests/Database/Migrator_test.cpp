@@ -9,6 +9,7 @@
 
 #include "Database/DatabaseError.hpp"
 #include "Database/DatabaseQueue.hpp"
+#include "StatementTrace.hpp"
 #include "TestSupport.hpp"
 
 namespace vorn::db {
@@ -80,6 +81,29 @@ TEST(Migrator, skipsAppliedOnesAndKeepsUnknownIdentifiers) {
   // Identifiers match exactly: "A" does not count as "a".
   EXPECT_EQ(ran, (Texts{"a", "c"}));
   EXPECT_EQ(recordedIdentifiers(queue), (Texts{"b", "from-a-newer-program", "A", "a", "c"}));
+}
+
+// Whether a migration is pending is settled again under the write lock; once all are recorded, an opening
+// only looks and opens no write transaction.
+TEST(Migrator, looksAgainUnderTheWriteLockAndOnlyLooksWhenNothingIsPending) {
+  DatabaseQueue queue = DatabaseQueue::inMemory();
+  std::vector<std::string> executed;
+  queue.exclusive([&](Connection& connection) { traceStatements(connection, executed); });
+  Texts ran;
+  Migrator migrator;
+  addTable(migrator, ran, "a");
+  migrator.migrate(queue);
+  EXPECT_EQ(executed, (Texts{"CREATE TABLE IF NOT EXISTS jask_migrations (identifier TEXT NOT NULL PRIMARY KEY)",
+                             "SELECT identifier FROM jask_migrations", "PRAGMA foreign_keys",
+                             "PRAGMA foreign_keys = OFF", "BEGIN IMMEDIATE TRANSACTION",
+                             "SELECT identifier FROM jask_migrations", "CREATE TABLE \"a\" (id INTEGER PRIMARY KEY)",
+                             "INSERT INTO jask_migrations (identifier) VALUES (?)", "PRAGMA foreign_key_check",
+                             "COMMIT TRANSACTION", "PRAGMA foreign_keys = ON"}));
+  executed.clear();
+  migrator.migrate(queue);
+  EXPECT_EQ(executed, (Texts{"CREATE TABLE IF NOT EXISTS jask_migrations (identifier TEXT NOT NULL PRIMARY KEY)",
+                             "SELECT identifier FROM jask_migrations"}));
+  EXPECT_EQ(ran, Texts{"a"});
 }
 
 TEST(Migrator, withoutMigrationsTouchesNothing) {

@@ -1,10 +1,17 @@
 // Tests of opening a store: the owner-only data directory, the pool on its file, in memory, and on a given writer.
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -70,6 +77,78 @@ Texts contentsOf(const Store& store) {
   for (const std::string& meeting : texts(store.db(), "SELECT * FROM meeting ORDER BY rowid"))
     contents.push_back(meeting);
   return contents;
+}
+
+// Everything SQLite keeps of the schema, with the migrations recorded, read straight from a file.
+Texts schemaOf(const fs::path& file) {
+  db::DatabaseQueue queue(db::Connection::openReadOnly(file.string()));
+  Texts schema = texts(queue, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+  for (const std::string& identifier : texts(queue, "SELECT identifier FROM jask_migrations ORDER BY rowid"))
+    schema.push_back(identifier);
+  return schema;
+}
+
+// Opens a store on `base` in `processes` forked children at the same moment and gives the error text of
+// every opening that failed. No connection is open in this process while it forks, and a child only
+// opens its store, reports and leaves with _exit.
+Texts openTogether(const fs::path& base, int processes) {
+  int gate[2];
+  int report[2];
+  if (::pipe(gate) != 0 || ::pipe(report) != 0) throw std::runtime_error("pipe failed");
+  std::vector<pid_t> children;
+  for (int i = 0; i < processes; ++i) {
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      ::close(gate[1]);
+      ::close(report[0]);
+      // Every child starts when the parent closes the gate.
+      char byte = 0;
+      while (::read(gate[0], &byte, 1) < 0) {
+      }
+      int status = 0;
+      try {
+        const Store store{VornPaths(base)};
+      } catch (const std::exception& error) {
+        const std::string line = std::string(error.what()) + "\n";
+        (void)!::write(report[1], line.data(), line.size());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  ::close(report[1]);
+
+  std::string reported;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pollfd readable{report[0], POLLIN, 0};
+    if (std::chrono::steady_clock::now() > deadline || ::poll(&readable, 1, 1000) < 0) {
+      for (const pid_t child : children) ::kill(child, SIGKILL);
+      reported += "children did not finish\n";
+      break;
+    }
+    char buffer[4096];
+    const ssize_t got = readable.revents != 0 ? ::read(report[0], buffer, sizeof buffer) : -1;
+    if (got == 0) break;
+    if (got > 0) reported.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(report[0]);
+  Texts failures;
+  for (std::size_t start = 0; start < reported.size();) {
+    const std::size_t end = reported.find('\n', start);
+    failures.push_back(reported.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) failures.push_back("a child ended by signal " + std::to_string(WTERMSIG(status)));
+  }
+  return failures;
 }
 
 void addMeeting(const Store& store, const std::string& id) {
@@ -184,6 +263,36 @@ TEST(StoreOpen, openingTwiceAppliesNoMigrationAndKeepsEverything) {
   const Store again(paths);
   EXPECT_EQ(contentsOf(again), first);
   EXPECT_EQ(identifiersOf(again), Store::migrator().identifiers());
+}
+
+// An app and its helper, or two windows, that start together: every opening succeeds and each migration
+// is applied and recorded once, on a new file and on one that exists without its log.
+TEST(StoreOpen, processesThatOpenOneDirectoryAtOnceAllOpenAndMigrateOnce) {
+  Texts expected;
+  {
+    const TemporaryDirectory directory;
+    { const Store reference{VornPaths(directory / "vorn")}; }
+    expected = schemaOf(directory / "vorn" / "vorn.sqlite");
+  }
+  struct Case {
+    const char* name;
+    int rounds;
+    bool fileExists;
+  };
+  constexpr int processes = 5;
+  const Case cases[] = {{"a new directory", 10, false}, {"an existing file", 3, true}};
+  for (const Case& c : cases) {
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      const TemporaryDirectory directory;
+      const VornPaths paths(directory / "vorn");
+      if (c.fileExists) {
+        const Store store(paths);
+      }
+      EXPECT_EQ(openTogether(paths.base, processes), Texts{});
+      EXPECT_EQ(schemaOf(paths.database()), expected);
+    }
+  }
 }
 
 TEST(StoreOpen, inMemoryStoresSeeNothingOfEachOther) {
