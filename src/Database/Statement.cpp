@@ -29,12 +29,35 @@ Statement::Statement(sqlite3* db, std::string_view sql, std::string_view* tail) 
   if (tail != nullptr) *tail = sql.substr(static_cast<std::size_t>(rest - sql.data()));
   if (raw == nullptr) return;
   sql_ = sqlite3_sql(raw);
-  int count = sqlite3_column_count(raw);
-  columnNames_.reserve(count);
+  columnNames_ = namesOf(raw);
+}
+
+std::vector<std::string> Statement::namesOf(sqlite3_stmt* statement) {
+  const int count = sqlite3_column_count(statement);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(raw, i);
-    columnNames_.emplace_back(name != nullptr ? name : "");
+    const char* name = sqlite3_column_name(statement, i);
+    names.emplace_back(name != nullptr ? name : "");
   }
+  return names;
+}
+
+int Statement::reprepareCount() const {
+  return sqlite3_stmt_status(statement_.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+void Statement::followReprepare() {
+  const int count = reprepareCount();
+  if (count == reprepares_) return;
+  reprepares_ = count;
+  // A schema change by another connection makes SQLite compile the statement again, perhaps with other columns.
+  std::vector<std::string> names = namesOf(statement_.get());
+  if (names == columnNames_) return;
+  columnNames_ = std::move(names);
+  foldedColumnNames_.clear();
+  lookups_.clear();
+  nextLookup_ = 0;
 }
 
 std::optional<int> Statement::indexOf(std::string_view name) const {
@@ -84,6 +107,10 @@ void Statement::bind(std::vector<Value> arguments) {
   arguments_ = std::move(arguments);
   for (std::size_t i = 0; i < arguments_.size(); ++i) {
     int position = static_cast<int>(i) + 1;
+    // Every read repairs ill-formed UTF-8, so a text is stored as it will read back: an id or a name that was
+    // read can then find its row again. Well-formed texts are bound as they are.
+    const auto* bound = std::get_if<std::string>(&arguments_[i].storage());
+    if (bound != nullptr && !text::isValidUtf8(*bound)) arguments_[i] = Value(text::repairUtf8(*bound));
     int rc = std::visit(
         detail::Overloaded{
             [&](std::monostate) { return sqlite3_bind_null(raw, position); },
@@ -103,6 +130,7 @@ void Statement::bind(std::vector<Value> arguments) {
 
 bool Statement::step() {
   int rc = sqlite3_step(statement_.get());
+  followReprepare();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   throw DatabaseError::fromConnection(db_, rc, sql_);

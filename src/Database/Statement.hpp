@@ -51,6 +51,10 @@ class Statement {
   // Prepares the first statement of `sql` and reports where the next one begins.
   Statement(sqlite3* db, std::string_view sql, std::string_view* tail);
   bool isEmpty() const { return statement_ == nullptr; }
+  static std::vector<std::string> namesOf(sqlite3_stmt* statement);
+  int reprepareCount() const;
+  // Takes the column names of the statement as SQLite compiled it last, dropping lookups made by the old ones.
+  void followReprepare();
   std::optional<int> findColumn(std::string_view name) const;
 
   struct Finalizer {
@@ -62,6 +66,8 @@ class Statement {
   std::string sql_;
   std::vector<Value> arguments_;
   std::vector<std::string> columnNames_;
+  // SQLite's count of recompilations when the names were last taken.
+  int reprepares_ = 0;
   // Lower-cased column names, made on the first lookup: most statements are read by position only.
   mutable std::vector<std::string> foldedColumnNames_;
   // The lookups of earlier rows in the order they came, and where the next one is expected: a record reads its

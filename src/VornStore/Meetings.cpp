@@ -52,11 +52,13 @@ std::optional<Meeting> Store::update(std::string_view meetingId,
   return db().write([&](db::Connection& connection) -> std::optional<Meeting> {
     std::optional<Meeting> meeting = fetchMeeting(connection, meetingId);
     if (!meeting) return std::nullopt;
+    // The id as the row holds it: `meetingId` may carry bytes that are no UTF-8, which binding repairs.
+    const std::string storedId = meeting->id;
     change(*meeting);
     // A changed id would address another row: one that is missing, or another meeting that must not be
     // overwritten. Both fail alike, before anything is written.
     const db::Value key(meeting->id);
-    if (meeting->id != meetingId ||
+    if (meeting->id != storedId ||
         updateRow(connection, Meeting::databaseTableName, meeting->rowImage(), kKeyColumn) == 0)
       throw db::RecordNotFoundError(Meeting::databaseTableName, kKeyColumn, key);
     return meeting;

@@ -22,7 +22,10 @@ std::string quotedIdentifier(std::string_view name) {
 
 // The table's column names as the database holds them now, lower-cased.
 std::vector<std::string> foldedTableColumns(const db::Connection& connection, std::string_view table) {
-  const db::Statement probe = connection.prepare("SELECT * FROM " + quotedIdentifier(table) + " LIMIT 0");
+  db::Statement probe = connection.prepare("SELECT * FROM " + quotedIdentifier(table) + " LIMIT 0");
+  // Preparing uses the schema this connection read last; only a step checks it against the file, and
+  // compiles the probe again when another connection has changed the table since.
+  probe.step();
   std::vector<std::string> columns;
   for (int i = 0; i < probe.columnCount(); ++i) columns.push_back(text::lowercased(probe.columnName(i)));
   return columns;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Fixtures.hpp"
 #include "TestSupport.hpp"
 #include "VornStore/Store.hpp"
+#include "VornStore/VornPaths.hpp"
 
 namespace vorn {
 namespace {
@@ -90,6 +92,114 @@ TEST(StoreMeeting, matchesIdsByteForByte) {
   EXPECT_FALSE(store.meeting("caf\xC3\xA9").has_value());
   EXPECT_FALSE(store.meeting("Cafe\xCC\x81").has_value());  // canonically equivalent, other bytes
   EXPECT_FALSE(store.meeting("").has_value());
+}
+
+// Reads repair ill-formed UTF-8 to U+FFFD; whatever a caller got from a read must still meet the stored row.
+TEST(StoreMeeting, anIdOrLabelThatIsNoUtf8MeetsItsRowAsReadBack) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string readBack;
+  } texts[] = {
+      {"a stray byte", "\xFF", kReplacement},
+      {"a cut-off sequence", "\xC3", kReplacement},
+      {"a surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
+  };
+  // What the store holds as a caller sees it, and the id the meeting was first saved with.
+  struct Shown {
+    Meeting meeting;
+    TranscriptLine line;
+    std::string givenId;
+  };
+  const struct {
+    const char* name;
+    std::function<void(const Store&, const Shown&)> act;
+    std::function<void(const Store&, const Shown&)> check;
+  } operations[] = {
+      {"meeting(id:) with the id read back", [](const Store&, const Shown&) {},
+       [](const Store& store, const Shown& shown) { EXPECT_EQ(store.meeting(shown.meeting.id), shown.meeting); }},
+      {"save of the meeting read back",
+       [](const Store& store, const Shown& shown) {
+         Meeting changed = shown.meeting;
+         changed.title = "Renamed";
+         store.save(changed);
+       },
+       [](const Store& store, const Shown&) {
+         const std::vector<Meeting> all = store.allMeetings();
+         ASSERT_EQ(all.size(), 1u);
+         EXPECT_EQ(all[0].title, "Renamed");
+         EXPECT_EQ(integer(store, "SELECT count(*) FROM transcriptLine"), 1);
+       }},
+      {"update(meetingId:) with the id as first given",
+       [](const Store& store, const Shown& shown) {
+         std::optional<Meeting> changed;
+         EXPECT_NO_THROW(changed = store.update(shown.givenId, [](Meeting& m) { m.title = "Renamed"; }));
+         EXPECT_TRUE(changed.has_value());
+       },
+       [](const Store& store, const Shown& shown) {
+         const std::optional<Meeting> stored = store.meeting(shown.meeting.id);
+         ASSERT_TRUE(stored.has_value());
+         EXPECT_EQ(stored->title, "Renamed");
+       }},
+      {"updateNotes with the id read back",
+       [](const Store& store, const Shown& shown) { store.updateNotes(shown.meeting.id, "agenda"); },
+       [](const Store& store, const Shown& shown) {
+         const std::optional<Meeting> stored = store.meeting(shown.meeting.id);
+         ASSERT_TRUE(stored.has_value());
+         EXPECT_EQ(stored->userNotes, "agenda");
+       }},
+      {"deleteMeeting with the id read back",
+       [](const Store& store, const Shown& shown) { store.deleteMeeting(shown.meeting.id); },
+       [](const Store& store, const Shown&) {
+         EXPECT_EQ(integer(store, "SELECT count(*) FROM meeting"), 0);
+         EXPECT_EQ(integer(store, "SELECT count(*) FROM transcriptLine"), 0);
+       }},
+      {"transcript(meetingId:) with the id read back", [](const Store&, const Shown&) {},
+       [](const Store& store, const Shown& shown) {
+         EXPECT_EQ(store.transcript(shown.meeting.id), std::vector<TranscriptLine>{shown.line});
+       }},
+      {"replaceTranscript with the id read back",
+       [](const Store& store, const Shown& shown) {
+         EXPECT_NO_THROW(store.replaceTranscript(shown.meeting.id, {lineOf(shown.meeting.id, 5, "again")}));
+       },
+       [](const Store& store, const Shown& shown) {
+         const std::vector<TranscriptLine> lines = store.transcript(shown.meeting.id);
+         ASSERT_EQ(lines.size(), 1u);
+         EXPECT_EQ(lines[0].text, "again");
+       }},
+      {"renameSpeaker from the shown name",
+       [](const Store& store, const Shown& shown) {
+         store.renameSpeaker(shown.meeting.id, shown.line.displaySpeaker(), "Bob", "typed");
+       },
+       [](const Store& store, const Shown& shown) {
+         const std::vector<TranscriptLine> lines = store.transcript(shown.meeting.id);
+         ASSERT_EQ(lines.size(), 1u);
+         EXPECT_EQ(lines[0].speakerLabel, std::optional<std::string>("Bob"));
+       }},
+  };
+  for (const auto& t : texts) {
+    for (const auto& operation : operations) {
+      SCOPED_TRACE(std::string(t.name) + ", " + operation.name);
+      const Store store = Store::inMemory();
+      const std::string id = "m" + t.bytes;
+      store.save(makeMeeting(id, "Standup", "2024-03-05 10:00:00.000"));
+      TranscriptLine given = lineOf(id, 0, "hello");
+      given.speakerLabel = "Ann" + t.bytes;
+      store.append({given});
+
+      const std::vector<Meeting> meetings = store.allMeetings();
+      ASSERT_EQ(meetings.size(), 1u);
+      const std::vector<TranscriptLine> lines = store.transcript(id);
+      ASSERT_EQ(lines.size(), 1u);
+      const Shown shown{meetings[0], lines[0], id};
+      ASSERT_EQ(shown.meeting.id, "m" + t.readBack);
+      ASSERT_EQ(shown.line.displaySpeaker(), "Ann" + t.readBack);
+
+      operation.act(store, shown);
+      operation.check(store, shown);
+    }
+  }
 }
 
 class StoreLists : public ::testing::Test {
@@ -220,6 +330,35 @@ TEST(StoreDelete, takesTheLinesAndBothFullTextRows) {
   EXPECT_EQ(integer(store, "SELECT count(*) FROM transcriptLine WHERE meetingId = 'm1'"), 0);
   EXPECT_EQ(meetingFtsMatches(store, "budget"), std::to_string(integer(store, "SELECT rowid FROM meeting")));
   EXPECT_EQ(integer(store, "SELECT count(*) FROM transcriptLineFts WHERE transcriptLineFts MATCH 'cashflow'"), 1);
+}
+
+// The recorder may run beside a tool that changes the file's schema; the store's connections then read and write
+// the table as it is now, not as they first read it.
+TEST(StoreSave, followsAColumnThatAnotherConnectionDropped) {
+  const testing::TemporaryDirectory directory;
+  const Store store(VornPaths(directory.path()));
+  Meeting meeting = makeMeeting("m1", "Standup", "2024-03-05 10:00:00.000");
+  meeting.errorMessage = "mic lost";
+  meeting.roomSpeakers = 3;
+  meeting.templateName = "standup";
+  meeting.attendees = {"evt-1"};
+  meeting.calendarEventId = "evt-1";
+  store.save(meeting);
+  ASSERT_EQ(store.meeting("m1"), meeting);
+
+  db::Connection other = db::Connection::openReadWrite(VornPaths(directory.path()).database().string());
+  other.execute("ALTER TABLE meeting DROP COLUMN errorMessage");
+
+  meeting.errorMessage.reset();
+  EXPECT_EQ(store.meeting("m1"), meeting);
+
+  meeting.title = "Planning";
+  meeting.roomSpeakers = 4;
+  EXPECT_NO_THROW(store.save(meeting));
+  EXPECT_EQ(store.meeting("m1"), meeting);
+  EXPECT_EQ(other.fetchInteger("SELECT count(*) FROM meeting WHERE title = 'Planning' AND roomSpeakers = 4 AND "
+                               "template = 'standup' AND calendarEventId = 'evt-1'"),
+            1);
 }
 
 TEST(StoreReads, aRowThatDoesNotDecodeFailsTheWholeRead) {

@@ -198,7 +198,8 @@ TEST(RowReading, failsOnAttendeesThatAreNoListOfTexts) {
       {Value("['a']"), "the text is not valid JSON"},
       {Value("[\"a\",]"), "the text is not valid JSON"},
       {Value("[\"a\"] // note"), "the text is not valid JSON"},
-      {Value("[\"\xff\"]"), "the text is not valid JSON"},
+      // A bound text would be stored repaired; a blob keeps the byte that is no UTF-8.
+      {Value(db::Blob{'[', '"', 0xFF, '"', ']'}), "the text is not valid JSON"},
       {Value("[\"a\""), "the text is not valid JSON"},
       {Value("[\"a\" \"b\"]"), "the text is not valid JSON"},
       {Value("[,\"a\"]"), "the text is not valid JSON"},
