@@ -116,7 +116,7 @@ void DatabasePool::exclusiveBlock(const std::function<void(Connection&)>& work) 
   acquireWriter(lock);
   // From here new reads wait; the ones already running end first.
   exclusiveRunning_ = true;
-  changed_.wait(lock, [&] { return runningReads_ == 0; });
+  readsEnded_.wait(lock, [&] { return runningReads_ == 0; });
   lock.unlock();
   const OnExit release([&] { releaseWriter(true); });
   // Migrations are part of opening: they wait for another process's opening, later writes do not.
@@ -127,7 +127,8 @@ void DatabasePool::exclusiveBlock(const std::function<void(Connection&)>& work) 
 }
 
 Connection DatabasePool::acquireReader(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [&] { return !exclusiveRunning_ && (!freeReaders_.empty() || openedReaders_ < maximumReaders); });
+  readerFree_.wait(lock,
+                   [&] { return !exclusiveRunning_ && (!freeReaders_.empty() || openedReaders_ < maximumReaders); });
   ++runningReads_;
   if (!freeReaders_.empty()) {
     Connection reader = std::move(freeReaders_.back());
@@ -146,7 +147,8 @@ Connection DatabasePool::acquireReader(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     --openedReaders_;
     --runningReads_;
-    changed_.notify_all();
+    readerFree_.notify_one();
+    if (runningReads_ == 0) readsEnded_.notify_one();
     throw;
   }
 }
@@ -159,19 +161,24 @@ void DatabasePool::releaseReader(Connection reader) {
     --openedReaders_;
   else
     freeReaders_.push_back(std::move(reader));
-  changed_.notify_all();
+  // One reader more is free: one waiting read can go on. Writers do not wait for readers.
+  readerFree_.notify_one();
+  if (runningReads_ == 0) readsEnded_.notify_one();
 }
 
 void DatabasePool::acquireWriter(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [&] { return !writerTaken_; });
+  writerFree_.wait(lock, [&] { return !writerTaken_; });
   writerTaken_ = true;
 }
 
 void DatabasePool::releaseWriter(bool wasExclusive) {
   std::lock_guard lock(mutex_);
   writerTaken_ = false;
-  if (wasExclusive) exclusiveRunning_ = false;
-  changed_.notify_all();
+  writerFree_.notify_one();
+  if (wasExclusive) {
+    exclusiveRunning_ = false;
+    readerFree_.notify_all();
+  }
 }
 
 }  // namespace vorn::db

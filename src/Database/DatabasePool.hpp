@@ -47,7 +47,10 @@ class DatabasePool final : public DatabaseWriter {
   Connection writer_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Separate wake-ups, so that a reader given back wakes one waiting read, not every waiting writer too.
+  std::condition_variable readerFree_;
+  std::condition_variable writerFree_;
+  std::condition_variable readsEnded_;
   std::vector<Connection> freeReaders_;
   std::size_t openedReaders_ = 0;
   std::size_t runningReads_ = 0;
